@@ -1,0 +1,58 @@
+// The ClockSetting: a test-clock frequency of 2^e * (1 + m/64) MHz, with the
+// signed exponent e in bits 8..15 and the fraction m (0..63) in bits 0..7.
+// 0x10000 (NoClockSetting) marks "no setting". All operations are pure.
+#pragma once
+
+#include <cstdint>
+
+namespace morlo {
+
+using ClockSetting = std::uint32_t;
+
+constexpr ClockSetting NoClockSetting = 0x10000u;
+
+constexpr ClockSetting packClock(int exponent, unsigned fraction) {
+    return ((static_cast<unsigned>(exponent) & 0xFFu) << 8) | (fraction & 0xFFu);
+}
+
+// Named settings.
+constexpr ClockSetting ClockDefault = packClock(3, 19);
+constexpr ClockSetting ClockSuperlow = packClock(-11, 0);
+constexpr ClockSetting ClockMinimum = packClock(-1, 0);
+constexpr ClockSetting ClockLegacy = packClock(3, 19);
+constexpr ClockSetting ClockExchange = packClock(5, 6);
+constexpr ClockSetting ClockAdaptive = packClock(5, 32);
+constexpr ClockSetting ClockMaximum = packClock(6, 0);
+constexpr ClockSetting Reference1 = packClock(0, 0);
+constexpr ClockSetting Reference2 = packClock(1, 0);
+constexpr ClockSetting Reference4 = packClock(2, 0);
+constexpr ClockSetting Reference5 = packClock(2, 16);
+constexpr ClockSetting Reference10 = packClock(3, 16);
+constexpr ClockSetting DtsDefaultFrequency = packClock(4, 36);
+constexpr ClockSetting HzPerMegahertz = packClock(19, 58);
+constexpr ClockSetting KHzPerMegahertz = packClock(9, 61);
+constexpr ClockSetting ClockFloorLow = packClock(-14, 32);
+constexpr ClockSetting ClockCeiling6 = packClock(2, 32);
+constexpr ClockSetting ClockCeiling30 = packClock(4, 56);
+
+constexpr int ClockLowestExponent = -1;
+constexpr unsigned ClockLowestFraction = 0;
+constexpr unsigned ClockHighestFraction = 63;
+
+ClockSetting PackClockSetting(std::int8_t exponent, std::uint8_t fraction, ClockSetting *out = nullptr);
+void UnpackClockSetting(ClockSetting setting, std::int8_t *exponent, std::uint8_t *fraction);
+std::int64_t ClockSettingToHz(ClockSetting setting);
+bool ClockSettingAtLeast(ClockSetting a, ClockSetting b);
+bool ClockSettingBelow(ClockSetting a, ClockSetting b);
+void RaiseClockSetting(ClockSetting *setting, std::uint32_t step);
+void LowerClockSetting(ClockSetting *setting, std::uint32_t step);
+void SubtractClockSetting(ClockSetting *setting, ClockSetting other);
+ClockSetting ClockSettingFromReal(double value);
+ClockSetting ClockSettingFromHalfMegahertz(std::uint32_t hz);
+
+// The settings of the frequency keywords and of the reference keywords, in
+// keyword order ("default", "superlow", ... and "default", "1.0", ...).
+extern const ClockSetting FrequencyKeywordSettings[7];
+extern const ClockSetting ReferenceKeywordSettings[6];
+
+}  // namespace morlo

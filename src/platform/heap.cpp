@@ -1,0 +1,44 @@
+#include "platform/heap.h"
+
+#include <cstdlib>
+
+namespace morlo {
+namespace {
+
+// The allocation test hook: 0 means off; otherwise the number of
+// allocations still granted plus one.
+std::uint64_t refuseCountdown = 0;
+std::int64_t blocksLive = 0;
+
+}  // namespace
+
+void *allocateBlock(std::size_t size) {
+    if (refuseCountdown != 0) {
+        if (refuseCountdown == 1) return nullptr;
+        --refuseCountdown;
+    }
+    void *block = std::malloc(size == 0 ? 1 : size);
+    if (block != nullptr) ++blocksLive;
+    return block;
+}
+
+void releaseSizedBlock(void **block, std::uint64_t *size) {
+    if (block == nullptr || size == nullptr || *block == nullptr || *size == 0) return;
+    std::free(*block);
+    --blocksLive;
+    *block = nullptr;
+    *size = 0;
+}
+
+void releaseBlock(void **block) {
+    if (block == nullptr || *block == nullptr) return;
+    std::free(*block);
+    --blocksLive;
+    *block = nullptr;
+}
+
+void refuseAllocationsFrom(std::uint64_t n) { refuseCountdown = n; }
+
+std::int64_t liveBlocks() { return blocksLive; }
+
+}  // namespace morlo
