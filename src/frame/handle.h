@@ -36,6 +36,12 @@ std::int32_t createHandle(Handle **handle);
 std::int32_t openHandle(Handle *handle, std::uint32_t index, ScanAdapter *adapter, void *adapterContext,
                         PropertySource *propertySource, void *propertyContext);
 std::int32_t readOptions(Handle *handle);
+// The two halves of open around readOptions: argument checks, storing the
+// caller's tables and marking the handle open; then naming the controller,
+// attaching its ControlState and counting the handle in.
+std::int32_t beginOpen(Handle *handle, std::uint32_t index, ScanAdapter *adapter, void *adapterContext,
+                       PropertySource *propertySource, void *propertyContext);
+std::int32_t attachControlState(Handle *handle);
 std::int32_t closeHandle(Handle *handle);
 std::int32_t releaseHandle(Handle **handle);
 

@@ -1,0 +1,62 @@
+#include "frame/interface_table.h"
+
+#include "platform/heap.h"
+
+namespace morlo {
+namespace {
+
+// Slot n holds operation n; the order is part of the interface with the caller.
+constexpr MRL_Operation SlotOperations[MRL_INTERFACE_SLOTS] = {
+    &stubNotImplemented,  // 0 ProgramClockFrequency
+    &stubNotImplemented,  // 1 ProgramClockBeginning
+    &stubNotImplemented,  // 2 ConnectScanPath
+    &AcceptHandle,        // 3 AcceptHandle
+    &stubNotImplemented,  // 4 ConnectDts
+    &stubNotImplemented,  // 5 DisconnectDts
+    &stubNotImplemented,  // 6 ConnectTs
+    &stubNotImplemented,  // 7 DisconnectTs
+    &AcceptHandle,        // 8 AcceptHandle
+    &AcceptHandle,        // 9 AcceptHandle
+    &AcceptHandle,        // 10 AcceptHandle
+    &AcceptHandle,        // 11 AcceptHandle
+    &AcceptHandle,        // 12 AcceptHandle
+    &AcceptHandle,        // 13 AcceptHandle
+};
+
+constexpr bool everySlotFilled() {
+    for (MRL_Operation operation : SlotOperations) {
+        if (operation == nullptr) return false;
+    }
+    return true;
+}
+// A table is only handed out complete; with a fixed filling that is settled here.
+static_assert(everySlotFilled(), "every interface slot needs an operation");
+
+}  // namespace
+
+std::int32_t stubNotImplemented(Handle *) { return MRL_NOT_IMPLEMENTED; }
+
+std::int32_t AcceptHandle(Handle *handle) { return handle == nullptr ? MRL_BAD_ARGUMENT : MRL_SUCCESS; }
+
+std::int32_t createInterfaceTable(InterfaceTable **table) {
+    if (table == nullptr) return MRL_BAD_ARGUMENT;
+    *table = nullptr;
+    InterfaceTable *fresh = allocateRecord<InterfaceTable>();
+    if (fresh == nullptr) return MRL_NO_MEMORY;
+    for (unsigned slot = 0; slot < MRL_INTERFACE_SLOTS; ++slot) fresh->slots[slot] = SlotOperations[slot];
+    *table = fresh;
+    return MRL_SUCCESS;
+}
+
+std::int32_t deleteInterfaceTable(InterfaceTable **table) {
+    if (table == nullptr || *table == nullptr) return MRL_BAD_ARGUMENT;
+    InterfaceTable *taken = *table;
+    *table = nullptr;
+    // The table is emptied back to the filler, then released.
+    for (MRL_Operation &slot : taken->slots) slot = &stubNotImplemented;
+    std::uint64_t size = sizeof(InterfaceTable);
+    releaseSized(&taken, &size);
+    return MRL_SUCCESS;
+}
+
+}  // namespace morlo
