@@ -1,0 +1,79 @@
+// Checks of a board description, so that a bad board file gets a clear
+// sentence instead of a model that misbehaves.
+#include "sim/board.h"
+
+#include <cmath>
+
+namespace morlo::sim {
+namespace {
+
+// The ScanAdapter slots the simulated controller answers.
+constexpr uint32_t AnsweredSlots[] = {2,  3,  4,  5,  6,  7,  8,  11, 12, 13, 15, 19, 30,
+                                      31, 33, 34, 35, 36, 41, 46, 47, 48, 49, 51, 53};
+
+bool isAnsweredSlot(uint32_t slot) {
+    for (uint32_t s : AnsweredSlots)
+        if (s == slot) return true;
+    return false;
+}
+
+std::string deviceName(std::size_t index) { return "device " + std::to_string(index); }
+
+void checkDevice(const DeviceDescription &device, std::size_t index, std::vector<std::string> *problems) {
+    if (device.irLength < 2 || device.irLength > MaxIrLength)
+        problems->push_back(deviceName(index) + ": the instruction length must be 2 to " +
+                            std::to_string(MaxIrLength) + " bits");
+    else if (device.irLength < 32 && (device.irCapture >> device.irLength) != 0)
+        problems->push_back(deviceName(index) + ": the instruction capture value does not fit its length");
+    if ((device.irCapture & 3u) != 1u)
+        problems->push_back(deviceName(index) + ": the instruction capture value must end in the bits 01");
+    if (device.hasIdcode && (device.idcode & 1u) == 0)
+        problems->push_back(deviceName(index) + ": an IDCODE must have bit 0 set");
+}
+
+void checkFaults(const BoardFaults &faults, std::vector<std::string> *problems) {
+    for (const SlotFault &fault : faults.slots) {
+        if (!isAnsweredSlot(fault.slot))
+            problems->push_back("slot fault: slot " + std::to_string(fault.slot) +
+                                " is not a slot the controller answers");
+        if (fault.code >= 0) problems->push_back("slot fault: the failure code must be negative");
+    }
+    bool seen[3] = {false, false, false};
+    for (const PathFault &fault : faults.paths) {
+        const auto path = static_cast<unsigned>(fault.path);
+        if (path != 1 && path != 2) {
+            problems->push_back("path fault: the path must be the instruction or the data path");
+            continue;
+        }
+        if (seen[path]) problems->push_back("path fault: at most one fault per path");
+        seen[path] = true;
+        if (fault.kind == PathFaultKind::Long && (fault.extraLength < 1 || fault.extraLength > MaxFaultLength))
+            problems->push_back("path fault: a long path adds 1 to " + std::to_string(MaxFaultLength) + " bits");
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> checkBoard(const BoardDescription &board) {
+    std::vector<std::string> problems;
+    if (board.devices.size() > MaxDevices)
+        problems.push_back("the chain may hold at most " + std::to_string(MaxDevices) + " devices");
+    for (std::size_t i = 0; i < board.devices.size() && i < MaxDevices; ++i)
+        checkDevice(board.devices[i], i, &problems);
+    if (board.extraBits > MaxExtraBits)
+        problems.push_back("the controller's extra bits must be at most " + std::to_string(MaxExtraBits));
+    if ((board.startSetting & 0xFFu) > 63 || (board.startSetting >> 16) != 0)
+        problems.push_back("the starting clock setting must have a fraction of 0 to 63 and no bits above 15");
+    if (!(board.measureFactor > 0.0) || !std::isfinite(board.measureFactor))
+        problems.push_back("the measurement factor must be a positive number");
+    if (board.linkDelayMinimum > board.linkDelayMaximum)
+        problems.push_back("the link-delay minimum lies above the maximum");
+    else if (board.linkDelayStart < board.linkDelayMinimum || board.linkDelayStart > board.linkDelayMaximum)
+        problems.push_back("the starting link delay lies outside the minimum-to-maximum range");
+    if (board.dtsKind > MaxDtsKind)
+        problems.push_back("the adapter kind must be 0 to " + std::to_string(MaxDtsKind));
+    checkFaults(board.faults, &problems);
+    return problems;
+}
+
+}  // namespace morlo::sim
