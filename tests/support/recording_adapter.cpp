@@ -40,10 +40,29 @@ std::string fixedArguments(std::initializer_list<std::pair<std::int64_t, std::in
     return text;
 }
 
-std::string scanText(const char *slot, const ScanRecord &record) {
+std::string scanText(const char *slot, const ScanRecord &record, std::uint32_t bits) {
     return format("%s e%u r%u x%u s%u n%u", slot, record.entry, record.registerId, record.exitPath, record.endState,
-                  record.bitCount);
+                  bits);
 }
+
+// The constant columns of a ScanRecord: words 4 to 7, 8 (bit count, checked
+// only where it is a constant) and 9.
+struct RecordColumns {
+    std::uint32_t word4, word5, word6, word7;
+    std::int64_t bitCount;  // -1: not a constant
+    std::uint32_t word9;
+};
+constexpr RecordColumns MoveColumns{0, 0, 0, 0, 0, 0};
+constexpr RecordColumns FillColumns{2, 4, 0, 1, 1, 0};
+constexpr RecordColumns BufferColumns{2, 4, 0, 4, -1, 0};
+
+bool columnsMatch(const ScanRecord &record, const RecordColumns &columns) {
+    return record.word4 == columns.word4 && record.word5 == columns.word5 && record.word6 == columns.word6 &&
+           record.word7 == columns.word7 && (columns.bitCount < 0 || record.bitCount == columns.bitCount) &&
+           record.word9 == columns.word9;
+}
+
+const char *layoutMark(bool sound) { return sound ? "" : " !layout"; }
 
 AdapterCall callOf(AdapterSlot slot, std::vector<std::int64_t> arguments, std::string text) {
     AdapterCall call;
@@ -257,7 +276,8 @@ std::int32_t RecordingAdapter::moveTo(void *context, const ScanRecord *record, c
     const std::int64_t unusedBits = unused == nullptr ? 0 : 1;
     AdapterCall call = callOf(
         AdapterSlot::MoveTo, {unusedBits, one},
-        format("MoveTo x%u s%u", record->exitPath, record->endState) + fixedArguments({{unusedBits, 0}, {one, 1}}));
+        format("MoveTo x%u s%u", record->exitPath, record->endState) + fixedArguments({{unusedBits, 0}, {one, 1}}) +
+            layoutMark(record->entry == 0 && record->registerId == 0 && columnsMatch(*record, MoveColumns)));
     call.scan = *record;
     const std::int32_t result = fake->record(std::move(call));
     if (result != 0) return result;
@@ -269,8 +289,11 @@ std::int32_t RecordingAdapter::moveTo(void *context, const ScanRecord *record, c
 
 std::int32_t RecordingAdapter::scanFill(void *context, const ScanRecord *record, const FillDescriptor *fill) {
     RecordingAdapter *fake = self(context);
-    AdapterCall call =
-        callOf(AdapterSlot::ScanFill, {}, scanText("ScanFill", *record) + format(" fill%u", fill->fillBit));
+    const bool sound = columnsMatch(*record, FillColumns) && fill->segments == 1 && fill->reserved[0] == 0 &&
+                       fill->reserved[1] == 0 && fill->reserved[2] == 0;
+    AdapterCall call = callOf(AdapterSlot::ScanFill, {fill->bitCount, fill->fillBit},
+                              scanText("ScanFill", *record, fill->bitCount) + format(" fill%u", fill->fillBit) +
+                                  layoutMark(sound));
     call.scan = *record;
     call.fill = *fill;
     const std::int32_t result = fake->record(std::move(call));
@@ -284,11 +307,15 @@ std::int32_t RecordingAdapter::scanFill(void *context, const ScanRecord *record,
 namespace {
 
 AdapterCall bufferCall(AdapterSlot slot, const ScanRecord &record, const DataDescriptor &data) {
-    AdapterCall call = callOf(slot, {data.format}, scanText(slotName(slot), record) + format(" f%u", data.format));
+    AdapterCall call = callOf(slot, {data.format},
+                              scanText(slotName(slot), record, record.bitCount) + format(" f%u", data.format));
     call.scan = record;
     call.data = data;
     if (data.outBits != nullptr) call.outWords.assign(data.outBits, data.outBits + wordCount(record.bitCount));
     if (data.format == 1 && !call.outWords.empty()) call.text += format(" 0x%x", call.outWords[0]);
+    const bool sound = columnsMatch(record, BufferColumns) && data.segments == 1 && data.reserved == 0 &&
+                       (slot == AdapterSlot::ScanInOut || data.inBits == nullptr);
+    call.text += layoutMark(sound);
     return call;
 }
 

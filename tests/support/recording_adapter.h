@@ -13,9 +13,14 @@
 //
 //   MoveTo x<exitPath> s<endState>
 //   ScanFill e<entry> r<register> x<exitPath> s<endState> n<bits> fill<bit>
+//       (n is the bit count of the FillDescriptor)
 //   ScanOut e<entry> r<register> x<exitPath> s<endState> n<bits> f<format> [0x<word>]
 //   ScanInOut e<entry> r<register> x<exitPath> s<endState> n<bits> f<format> [0x<word>]
 //       (the out word only for format 1)
+// A move or scan whose constant columns differ from those of its kind (the
+// ScanRecord words 4 to 9 of a move, fill scan or buffer scan; the segment
+// count and zero bytes of the descriptors; a null in-address for ScanOut)
+// ends in " !layout".
 //   Settle | Synchronize | GetTapState | QueryReady | MakeReady | GetLinkDelay
 //   GetEndDelays | SetEndDelays o<endOnce> m<endMany>
 //   AdjustLinkDelay <change> | ReportFailure <code>
