@@ -1,0 +1,127 @@
+#include "host/board_file.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "host/board_target.h"
+#include "host/property_names.h"
+
+namespace morlo::host {
+namespace {
+
+// The text a property value stands for; false with a message for values a
+// text cannot be made from without guessing (floats lose their spelling).
+bool valueText(const toml::node &value, std::string *text, std::string *problem) {
+    if (const auto *s = value.as_string()) {
+        *text = s->get();
+        return true;
+    }
+    if (const auto *i = value.as_integer()) {
+        *text = std::to_string(i->get());
+        return true;
+    }
+    if (const auto *b = value.as_boolean()) {
+        *text = b->get() ? "true" : "false";
+        return true;
+    }
+    if (value.is_floating_point()) {
+        *problem = "is a floating-point number; write it as a quoted text (\"10.375\") so the library reads "
+                   "exactly what you wrote";
+        return false;
+    }
+    *problem = "must be a text, an integer or a boolean";
+    return false;
+}
+
+// [properties] entries; nested tables (from dotted keys such as
+// KOVIT.TCLK_PROGRAM = "...") join their names with dots.
+bool readProperties(const toml::table &table, const std::string &prefix, BoardFile *board, std::string *error) {
+    for (const auto &[key, value] : table) {
+        const std::string name = prefix + std::string(key.str());
+        if (const auto *nested = value.as_table()) {
+            if (!readProperties(*nested, name + ".", board, error)) return false;
+            continue;
+        }
+        if (!isLibraryProperty(name)) {
+            *error = atLine(board->path, key.source(), "unknown property '" + name + "'");
+            return false;
+        }
+        std::string text, problem;
+        if (!valueText(value, &text, &problem)) {
+            *error = atLine(board->path, value.source(), "property '" + name + "' " + problem);
+            return false;
+        }
+        board->properties[name] = PropertyValue{text, board->path + ":" + std::to_string(key.source().begin.line)};
+    }
+    return true;
+}
+
+}  // namespace
+
+bool parseBoardFile(std::string_view text, const std::string &path, BoardFile *board, std::string *error) {
+    *board = BoardFile{};
+    board->path = path;
+    toml::table document;
+    try {
+        document = toml::parse(text, std::string_view(path));
+    } catch (const toml::parse_error &failure) {
+        *error = atLine(path, failure.source(), std::string(failure.description()));
+        return false;
+    }
+    for (const auto &[key, value] : document) {
+        const std::string name(key.str());
+        if (name == "description") {
+            if (!value.is_string()) {
+                *error = atLine(path, value.source(), "'description' must be a text");
+                return false;
+            }
+            board->description = value.as_string()->get();
+        } else if (name == "properties" && value.is_table()) {
+            board->hasProperties = true;
+            if (!readProperties(*value.as_table(), "", board, error)) return false;
+        } else if (name == "target" && value.is_table()) {
+            if (!readBoardTarget(*value.as_table(), path, &board->target, &board->deviceType, error)) return false;
+        } else if (name == "properties" || name == "target") {
+            *error = atLine(path, value.source(), "'" + name + "' must be a table ([" + name + "])");
+            return false;
+        } else {
+            *error = atLine(path, key.source(),
+                            "unknown key '" + name + "' (a board file has description, [properties] and [target])");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool readBoardFile(const std::string &path, BoardFile *board, std::string *error) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        *error = path + ": cannot open the board file";
+        return false;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (file.bad()) {
+        *error = path + ": cannot read the board file";
+        return false;
+    }
+    return parseBoardFile(text.str(), path, board, error);
+}
+
+bool applyPropertySetting(const std::string &assignment, BoardFile *board, std::string *error) {
+    const std::size_t equals = assignment.find('=');
+    if (equals == std::string::npos || equals == 0) {
+        *error = "--set '" + assignment + "': expected NAME=TEXT";
+        return false;
+    }
+    const std::string name = assignment.substr(0, equals);
+    if (!isLibraryProperty(name)) {
+        *error = "--set '" + assignment + "': unknown property '" + name + "'";
+        return false;
+    }
+    board->hasProperties = true;
+    board->properties[name] = PropertyValue{assignment.substr(equals + 1), "--set"};
+    return true;
+}
+
+}  // namespace morlo::host
