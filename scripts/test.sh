@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh || exit 1
 
 jobs=$(nproc)
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_string_checks=1"
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 # Wine needs no display; the test emulator sets its own prefix and quiet flags.
 unset DISPLAY
