@@ -1,5 +1,6 @@
 #include "frame/interface_table.h"
 
+#include "dot7/connect_operations.h"
 #include "platform/heap.h"
 
 namespace morlo {
@@ -11,10 +12,10 @@ constexpr MRL_Operation SlotOperations[MRL_INTERFACE_SLOTS] = {
     &stubNotImplemented,  // 1 ProgramClockBeginning
     &stubNotImplemented,  // 2 ConnectScanPath
     &AcceptHandle,        // 3 AcceptHandle
-    &stubNotImplemented,  // 4 ConnectDts
-    &stubNotImplemented,  // 5 DisconnectDts
-    &stubNotImplemented,  // 6 ConnectTs
-    &stubNotImplemented,  // 7 DisconnectTs
+    &ConnectDts,          // 4 ConnectDts
+    &DisconnectDts,       // 5 DisconnectDts
+    &ConnectTs,           // 6 ConnectTs
+    &DisconnectTs,        // 7 DisconnectTs
     &AcceptHandle,        // 8 AcceptHandle
     &AcceptHandle,        // 9 AcceptHandle
     &AcceptHandle,        // 10 AcceptHandle
