@@ -1,0 +1,31 @@
+// The scan-path data test: a 32-bit pattern and then its complement are
+// shifted through the instruction path and the data path, and what comes
+// back must be the same pattern delayed by exactly the path length. Besides
+// the result it tells whether the data mismatched and whether a path gave
+// only constant data, which tells a dead path from a clock that is too fast.
+#pragma once
+
+#include <cstdint>
+
+#include "clock/path_measurement.h"
+#include "morlo/morlo.h"
+
+namespace morlo {
+
+constexpr std::uint32_t TestPattern = 0x5533CCAAu;
+constexpr std::uint32_t TestPatternComplement = 0xAACC3355u;
+
+// Tests the enabled paths at the clock in force. With recover, a failed pass
+// ends in a scan-path reset.
+std::int32_t scanPathTest(Handle *handle, const PathMeasurement *measurement, std::uint32_t scanBits,
+                          bool testData, bool testInstruction, bool recover, bool *mismatch, bool *irConstant,
+                          bool *drConstant);
+
+// Fills the path the spec selects with its pattern bit (1 unless the pattern
+// is 0), then moves to Run-Test/Idle (toIdle) or to a freshly captured Pause-DR.
+std::int32_t preparePath(Handle *handle, const ScanPathSpec *spec, bool toIdle);
+
+// The scan-path reset after a failed test.
+std::int32_t resetAfterFailure(Handle *handle);
+
+}  // namespace morlo
