@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "config/value_parsing.h"
 #include "morlo/result_codes.h"
 #include "platform/heap.h"
 
@@ -13,7 +14,6 @@ constexpr char KeyPrefix[] = "ZEB-";
 constexpr std::size_t KeyPrefixLength = sizeof(KeyPrefix) - 1;
 constexpr std::size_t HashTextLength = 8;  // "%08x"
 constexpr char SharePrefixWord[] = "share";
-constexpr std::uint32_t HashSeed = 5381;
 constexpr std::size_t FirstCapacity = 4;
 
 struct RegistryEntry {
@@ -42,17 +42,6 @@ struct ControlRegistry {
 };
 
 ControlRegistry registry;
-
-// One more text through the exclusive-or Bernstein hash. Every byte enters as
-// a signed 8-bit value widened to 32 bits, so bytes from 0x80 upward also
-// invert the upper 24 bits.
-std::uint32_t continueHash(std::uint32_t hash, const char *text) {
-    for (; *text != '\0'; ++text) {
-        const std::int32_t widened = static_cast<std::int8_t>(*text);
-        hash = (hash * 33u) ^ static_cast<std::uint32_t>(widened);
-    }
-    return hash;
-}
 
 RegistryEntry *findEntry(const char *key) {
     for (std::size_t i = 0; i < registry.count; ++i) {
@@ -95,10 +84,11 @@ bool buildShareKey(char *output, std::size_t capacity, const char *prefix, const
     char portText[HashTextLength + 1];
     std::snprintf(portText, sizeof portText, "%08x", static_cast<unsigned>(port));
 
-    // The texts in order, without separators or terminators.
+    // The serial-number hash run over the texts in order, without separators
+    // or terminators.
     const char *const hashed[] = {prefix, purpose, library, device, portText};
     std::uint32_t hash = HashSeed;
-    for (const char *text : hashed) hash = continueHash(hash, text);
+    for (const char *text : hashed) hash = HashSerialContinue(hash, text, std::strlen(text));
     char hashText[HashTextLength + 1];
     std::snprintf(hashText, sizeof hashText, "%08x", static_cast<unsigned>(hash));
 

@@ -7,7 +7,7 @@ namespace morlo {
 namespace {
 
 // Slot n holds operation n; the order is part of the interface with the caller.
-constexpr MRL_Operation SlotOperations[MRL_INTERFACE_SLOTS] = {
+constexpr MRL_Operation SlotOperations[] = {
     &stubNotImplemented,  // 0 ProgramClockFrequency
     &stubNotImplemented,  // 1 ProgramClockBeginning
     &stubNotImplemented,  // 2 ConnectScanPath
@@ -24,14 +24,10 @@ constexpr MRL_Operation SlotOperations[MRL_INTERFACE_SLOTS] = {
     &AcceptHandle,        // 13 AcceptHandle
 };
 
-constexpr bool everySlotFilled() {
-    for (MRL_Operation operation : SlotOperations) {
-        if (operation == nullptr) return false;
-    }
-    return true;
-}
-// A table is only handed out complete; with a fixed filling that is settled here.
-static_assert(everySlotFilled(), "every interface slot needs an operation");
+// A table is only handed out complete: one operation per slot, settled when
+// the library is built.
+static_assert(sizeof SlotOperations / sizeof SlotOperations[0] == MRL_INTERFACE_SLOTS,
+              "every interface slot needs exactly one operation");
 
 }  // namespace
 
