@@ -1,14 +1,251 @@
+// The pod and communication option block. All its properties are looked up
+// first, their texts held (the source keeps them valid until the block has
+// been read), and stored only after the last lookup; then the serial-line
+// check asks the source about the debug access port. The post-processing,
+// on the handle's own copy, chooses the active connection.
 #include "config/pod_options.h"
 
+#include <cstring>
+
+#include "config/number_text.h"
+#include "config/property_access.h"
+#include "config/value_parsing.h"
+#include "frame/result.h"
+
 namespace morlo {
 
-// Placeholder until the block's reader lands: the block keeps its initial values.
-std::int32_t parsePodOptions(void *, const PropertySource *, PodOptions *) { return MRL_SUCCESS; }
+namespace {
 
-}  // namespace morlo
+// How a found property's text is taken.
+enum class PodRead : std::uint8_t {
+    Text,    // a text of 1 to 256 characters
+    Port,    // a dotted address, or else a number from the source
+    Number,  // a number from the source
+};
 
-namespace morlo {
+// Positions in the reading order; the ports and serials of a connection are
+// read only when its driver was found.
+enum PodProperty : std::size_t {
+    EcomDriver, EcomPort, EcomSerial, EcomPortLegacy, PodDriver, PodPort, PodSerial,
+    PodSupply, VoltageSelection, PodVoltage, UartThreshold, DualUartForRadar, PodPropertyCount
+};
 
-std::int32_t postProcessPodOptions(PodOptions *) { return MRL_SUCCESS; }
+constexpr std::size_t NoGate = PodPropertyCount;
+
+struct PodPropertyRow {
+    const char *name;
+    PodRead read;
+    std::size_t gate;  // the driver that must have been found, or NoGate
+};
+
+constexpr PodPropertyRow PodRows[PodPropertyCount] = {
+    {"KOVIT.ECOM_DRVR", PodRead::Text, NoGate},
+    {"KOVIT.ECOM_PORT", PodRead::Port, EcomDriver},
+    {"KOVIT.ECOM_SERIAL", PodRead::Text, EcomDriver},
+    {"KOVIT.ECOM_PORT_LEGACY", PodRead::Number, EcomDriver},
+    {"DALN.POD_DRVR", PodRead::Text, NoGate},
+    {"DALN.POD_PORT", PodRead::Port, PodDriver},
+    {"DALN.POD_SERIAL", PodRead::Text, PodDriver},
+    {"DALN.POD_SUPPLY", PodRead::Text, NoGate},
+    {"DALN.POD_VOLTAGE_SELECTION", PodRead::Text, NoGate},
+    {"DALN.POD_VOLTAGE", PodRead::Text, NoGate},
+    {"KOVIT.UART_BAUD_RATE_THRESHOLD", PodRead::Text, NoGate},
+    {"KOVIT.DUAL_UART_FOR_RADAR", PodRead::Text, NoGate},
+};
+
+struct HeldProperty {
+    bool found;
+    const char *text;
+    std::size_t length;
+    std::uint32_t number;
+};
+
+// The driver whose serial number names the controller in the communication port.
+constexpr char SerialPortDriver[] = "probe_deltau.out";
+constexpr char SerialPrefix[] = "QX71-";
+constexpr std::size_t SerialLength = 17;
+constexpr std::size_t SerialNumberStart = 9;  // the last eight characters
+constexpr std::uint32_t HighestSerialPort = 4095;
+
+constexpr Keyword AccessPortEntries[] = {{"access_port", 1}, {"access_port_ext", 1}};
+constexpr KeywordList AccessPortTypes = keywordList(AccessPortEntries);
+constexpr std::uint32_t DebugAccessDevice = 1;
+
+constexpr int MillivoltsPerVolt = 3;  // power of ten
+
+std::int32_t readHeldProperty(const PropertyReader &reader, const PodPropertyRow &row, HeldProperty *held) {
+    PropertyRef property = 0;
+    MORLO_TRY(findProperty(reader, row.name, &property, &held->found));
+    if (!held->found) return MRL_SUCCESS;
+    MORLO_TRY(getText(reader, property, &held->text, &held->length));
+    switch (row.read) {
+    case PodRead::Text:
+        if (held->length == 0 || held->length > PodTextCapacity) return MRL_POD_TEXT;
+        return MRL_SUCCESS;
+    case PodRead::Port:
+        if (ParseDottedAddress(held->text, held->length, &held->number)) return MRL_SUCCESS;
+        return getUnsigned(reader, property, &held->number);
+    case PodRead::Number:
+        return getUnsigned(reader, property, &held->number);
+    }
+    return MRL_SUCCESS;
+}
+
+// Copies at most `length` characters, stopping at a NUL, and terminates.
+void copyText(char (&field)[PodTextCapacity + 1], const HeldProperty &held) {
+    std::size_t size = 0;
+    const std::size_t limit = held.length < PodTextCapacity ? held.length : PodTextCapacity;
+    while (size < limit && held.text[size] != '\0') ++size;
+    std::memcpy(field, held.text, size);
+    field[size] = '\0';
+}
+
+void storeDriver(char (&field)[PodTextCapacity + 1], const HeldProperty &held) {
+    copyText(field, held);
+    const char *name = FileNamePart(field);
+    std::memmove(field, name, std::strlen(name) + 1);
+}
+
+std::int32_t storeTruth(const HeldProperty &held, std::uint8_t *value) {
+    char text[PodTextCapacity + 1];
+    copyText(text, held);
+    return ParseTruthWord(text, value) ? MRL_SUCCESS : MRL_POD_VALUE;
+}
+
+// The leading decimal fraction in volts, as whole millivolts rounded to the
+// nearest (a binary product truncated would lose a millivolt on texts such
+// as 1.001); a negative voltage is 0, one beyond 32 bits the largest.
+std::uint32_t millivoltsOf(const HeldProperty &held) {
+    DecimalText number{};
+    if (!scanLeadingDecimal(held.text, held.length, &number) || number.negative) return 0;
+    const std::uint64_t millivolts = decimalToScaledInteger(number, MillivoltsPerVolt);
+    return millivolts > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(millivolts);
+}
+
+// The leading decimal integer; 0 or less, or beyond 32 bits, is refused.
+std::int32_t storeThreshold(const HeldProperty &held, std::uint32_t *value) {
+    std::int64_t number = 0;
+    scanDecimalInteger(held.text, held.length, &number);
+    if (number <= 0 || number > static_cast<std::int64_t>(UINT32_MAX)) return MRL_POD_VALUE;
+    *value = static_cast<std::uint32_t>(number);
+    return MRL_SUCCESS;
+}
+
+std::int32_t storeHeldProperties(const HeldProperty (&held)[PodPropertyCount], PodOptions *block) {
+    if (held[EcomDriver].found) {
+        storeDriver(block->ecomDriver, held[EcomDriver]);
+        block->ecomDriverGiven = 1;
+    }
+    if (held[EcomPort].found) {
+        block->ecomPort = held[EcomPort].number;
+        block->ecomPortGiven = 1;
+    }
+    if (held[EcomSerial].found) {
+        copyText(block->ecomSerial, held[EcomSerial]);
+        block->ecomSerialGiven = 1;
+    }
+    if (held[EcomPortLegacy].found) {
+        block->ecomPortLegacy = held[EcomPortLegacy].number;
+        block->ecomPortLegacyGiven = 1;
+    }
+    if (held[PodDriver].found) {
+        storeDriver(block->podDriver, held[PodDriver]);
+        block->podDriverGiven = 1;
+    }
+    if (held[PodPort].found) {
+        block->podPort = held[PodPort].number;
+        block->podPortGiven = 1;
+    }
+    if (held[PodSerial].found) {
+        copyText(block->podSerial, held[PodSerial]);
+        block->podSerialGiven = 1;
+        // A pod named by its serial number is keyed by the serial, not the port.
+        block->podPort = HashSerial(block->podSerial);
+        block->podPortGiven = 1;
+    }
+    if (held[PodSupply].found) {
+        MORLO_TRY(storeTruth(held[PodSupply], &block->podSupply));
+        block->podSupplyGiven = 1;
+    }
+    if (held[VoltageSelection].found) {
+        MORLO_TRY(storeTruth(held[VoltageSelection], &block->voltageSelection));
+        block->voltageSelectionGiven = 1;
+    }
+    if (held[PodVoltage].found) {
+        block->podVoltage = millivoltsOf(held[PodVoltage]);
+        block->podVoltageGiven = 1;
+    }
+    if (held[UartThreshold].found) {
+        MORLO_TRY(storeThreshold(held[UartThreshold], &block->uartThreshold));
+        block->uartThresholdGiven = 1;
+    }
+    if (held[DualUartForRadar].found) {
+        MORLO_TRY(storeTruth(held[DualUartForRadar], &block->dualUartForRadar));
+        block->dualUartForRadarGiven = 1;
+    }
+    return MRL_SUCCESS;
+}
+
+// Two serial lines exist when the probe's device 1 is a debug access port;
+// asked only for the drivers that have them.
+std::int32_t checkSerialLines(const PropertyReader &reader, PodOptions *block) {
+    if (std::strstr(block->podDriver, "probe_epsilon") == nullptr &&
+        std::strstr(block->ecomDriver, "probe_delta") == nullptr) {
+        return MRL_SUCCESS;
+    }
+    block->dualUart = 0;
+    const char *typeName = nullptr;
+    MORLO_TRY(findDeviceTypeName(reader, DebugAccessDevice, &typeName));
+    std::size_t index = 0;
+    if (typeName != nullptr && MatchKeywordExact(typeName, AccessPortTypes, &index)) block->dualUart = 1;
+    return MRL_SUCCESS;
+}
+
+}  // namespace
+
+std::int32_t parsePodOptions(void *context, const PropertySource *source, PodOptions *block) {
+    PropertyReader reader{};
+    bool present = false;
+    MORLO_TRY(openOwnNode(context, source, &reader, &present));
+    if (!present) return MRL_SUCCESS;
+    block->present = 1;
+
+    HeldProperty held[PodPropertyCount] = {};
+    for (std::size_t i = 0; i < PodPropertyCount; ++i) {
+        const PodPropertyRow &row = PodRows[i];
+        if (row.gate != NoGate && !held[row.gate].found) continue;
+        MORLO_TRY(readHeldProperty(reader, row, &held[i]));
+    }
+    MORLO_TRY(storeHeldProperties(held, block));
+    return checkSerialLines(reader, block);
+}
+
+std::int32_t postProcessPodOptions(PodOptions *block) {
+    if (block == nullptr) return MRL_BAD_ARGUMENT;
+    if (block->ecomDriverGiven != 0) {
+        block->connectionKind = ConnectionEcom;
+        block->activeDriver = block->ecomDriver;
+        block->activePort = &block->ecomPort;
+        if (std::strcmp(block->ecomDriver, SerialPortDriver) != 0) return MRL_SUCCESS;
+        if (block->ecomSerialGiven != 0) {
+            // "QX71-", four characters not looked at, eight hexadecimal digits.
+            if (std::strlen(block->ecomSerial) != SerialLength ||
+                std::strncmp(block->ecomSerial, SerialPrefix, sizeof SerialPrefix - 1) != 0) {
+                return MRL_SERIAL_FORM;
+            }
+            block->ecomPort = static_cast<std::uint32_t>(
+                readHexDigits(block->ecomSerial + SerialNumberStart, SerialLength - SerialNumberStart));
+            return MRL_SUCCESS;
+        }
+        if (block->ecomPortGiven == 0) block->activePort = &block->ecomPortLegacy;
+        return *block->activePort > HighestSerialPort ? MRL_PORT_RANGE : MRL_SUCCESS;
+    }
+    if (block->podDriverGiven != 0) {
+        block->connectionKind = ConnectionPod;
+        block->activeDriver = block->podDriver;
+        block->activePort = &block->podPort;
+    }
+    return MRL_SUCCESS;
+}
 
 }  // namespace morlo
