@@ -15,9 +15,10 @@ DelayLineAdapter::DelayLineAdapter(std::uint32_t irLength, std::uint32_t drLengt
     };
     onScanInOut = [this](const ScanRecord &record, const DataDescriptor &data) {
         DelayLine &path = pathOf(record);
-        path.late = tooFast();
+        const bool alwaysLate = path.late;
+        path.late = alwaysLate || tooFast();
         path.shift(data.outBits, record.bitCount, 0, data.inBits);
-        path.late = false;
+        path.late = alwaysLate;
     };
 }
 

@@ -3,7 +3,7 @@
 // data scans through the second), each of its length plus the controller's
 // extra bits, and they keep their contents from scan to scan. A programmed
 // clock above lateAboveHz returns data one bit late, as a clock too fast for
-// the board does; the measured clock is the programmed one times
+// the board does (a path whose `late` is set is always late); the measured clock is the programmed one times
 // measureFactor.
 #pragma once
 
