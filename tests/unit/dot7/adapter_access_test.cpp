@@ -30,7 +30,7 @@ const std::vector<WrapperCase> &wrapperCases() {
         {"QueryReady", [](Handle *h) { return QueryReady(h, &byteOut); }},
         {"MakeReady", [](Handle *h) { return MakeReady(h); }},
         {"GetEndDelays", [](Handle *h) { return GetEndDelays(h, &endDelayRecord); }},
-        {"SetEndDelays o0 m0", [](Handle *h) { return SetEndDelays(h, &endDelayRecord); }},
+        {"SetEndDelays o7 m9", [](Handle *h) { return SetEndDelays(h, &endDelayRecord); }},
         {"GetLinkDelay", [](Handle *h) { return GetLinkDelay(h, &wordOut, &wordOut2, &wordOut3); }},
         {"AdjustLinkDelay -2", [](Handle *h) { return AdjustLinkDelay(h, -2); }},
         {"Settle", [](Handle *h) { return Settle(h); }},

@@ -1,18 +1,16 @@
 // A Handle wired to a RecordingAdapter and to a ControlState of its own, with
-// the option blocks at their initial values, for the dot7 unit tests.
+// the option blocks at their initial values except for an enabled
+// double-decker DTS (kind 2) and the emulator's clock source, for the dot7
+// unit tests.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
-
+#include "dot7_sequences.h"
 #include "frame/handle.h"
 #include "support/recording_adapter.h"
 
 namespace morlo::test {
-
-using Calls = std::vector<std::string>;
 
 class Dot7Test : public ::testing::Test {
 protected:
@@ -25,6 +23,9 @@ protected:
         handle.dot7.dtsUsage = DtsUsageEnable;
         handle.dot7.dtsProgram = 1;
         handle.dot7.dtsFrequency = DtsDefaultFrequency;
+        handle.dot7.tsFlush = 2048;
+        fake.endDelays.endOnce = 7;  // the settings in force, restored at the end
+        fake.endDelays.endMany = 9;
     }
 
     RecordingAdapter fake;

@@ -1,0 +1,204 @@
+// Bringing the DTS into and out of use: exact sequences for its three uses,
+// identification, the clock divider, the clock-source table and failures.
+#include "dot7/mode_format.h"
+#include "dot7_fixture.h"
+
+namespace morlo::test {
+namespace {
+
+class ConfigureDtsTest : public Dot7Test {
+protected:
+    void useKind(std::uint32_t kind, std::uint8_t nibble) {
+        handle.dtsType = kind;
+        handle.dot7.dtsType = kind;
+        fake.presetDts(nibble);
+    }
+
+    // End delays swapped, target flushed (2048 bits), DTS at control level 7.
+    static Calls head() {
+        return Calls{"GetEndDelays", "SetEndDelays o0 m0", "MoveTo x1 s2", "Synchronize"} + flush(2048) +
+               level(7, 64) + Calls{"MoveTo x1 s2"};
+    }
+    static Calls tail() { return Calls{"MoveTo x1 s2"} + flush(64) + Calls{"SetEndDelays o7 m9"}; }
+
+    std::int32_t connect() { return configureDts(&handle, &handle.dot7, true, false); }
+    std::int32_t disconnect() { return configureDts(&handle, &handle.dot7, false, false); }
+    std::int32_t sourceOnly(bool enable) { return configureDts(&handle, &handle.dot7, enable, true); }
+};
+
+TEST_F(ConfigureDtsTest, ConnectOnKindTwo) {
+    ASSERT_EQ(connect(), 0);
+    EXPECT_EQ(fake.texts(), head() + writeRegister(2, 0x80) + writeRegister(2, 0x30) + identify() +
+                                writeRegister(3, 1) + writeRegister(4, 0) + tail());
+    EXPECT_EQ(fake.endDelays.endOnce, 7u);  // restored
+}
+
+TEST_F(ConfigureDtsTest, ConnectOnKindThreeWithFallingEdgesAndTenMegahertz) {
+    useKind(DtsSingleDecker, 0x20);
+    handle.dot7.dtsEdgeInFalling = 1;
+    handle.dot7.dtsEdgeOutFalling = 1;
+    handle.dot7.dtsFrequency = Reference10;
+    ASSERT_EQ(connect(), 0);
+    EXPECT_EQ(fake.texts(), head() + writeRegister(2, 0xC0) + writeRegister(2, 0x20) + identify() +
+                                writeRegister(3, 4) + writeRegister(4, 0) + tail());
+}
+
+TEST_F(ConfigureDtsTest, DisconnectOnKindsTwoAndThree) {
+    for (const auto &[kind, nibble] : {std::pair<std::uint32_t, std::uint8_t>{DtsDoubleDecker, 0x10},
+                                       std::pair<std::uint32_t, std::uint8_t>{DtsSingleDecker, 0x20}}) {
+        useKind(kind, nibble);
+        fake.clearCalls();
+        ASSERT_EQ(disconnect(), 0);
+        EXPECT_EQ(fake.texts(), head() + writeRegister(4, 0) + writeRegister(3, 4) + identify() +
+                                    writeRegister(2, 0x80) + writeRegister(2, 0x20) + tail())
+            << "kind " << kind;
+    }
+}
+
+TEST_F(ConfigureDtsTest, ClockSourceOnlyFollowsTheTable) {
+    const struct {
+        std::uint32_t kind;
+        std::uint8_t nibble;
+        std::uint32_t program;
+        bool enable;
+        unsigned value;
+    } cases[] = {
+        {DtsDoubleDecker, 0x10, 1, true, 0}, {DtsDoubleDecker, 0x10, 3, true, 2},
+        {DtsDoubleDecker, 0x10, 6, true, 5}, {DtsDoubleDecker, 0x10, 6, false, 0},
+        {DtsSingleDecker, 0x20, 5, true, 4}, {DtsSingleDecker, 0x20, 6, true, 5},
+        {DtsSingleDecker, 0x20, 4, false, 0}, {DtsProbeGamma, 0x50, 5, true, 4},
+    };
+    for (const auto &entry : cases) {
+        useKind(entry.kind, entry.nibble);
+        handle.dot7.dtsProgram = entry.program;
+        fake.clearCalls();
+        ASSERT_EQ(sourceOnly(entry.enable), 0);
+        EXPECT_EQ(fake.texts(), head() + writeRegister(4, entry.value) + tail())
+            << "kind " << entry.kind << " program " << entry.program << " enable " << entry.enable;
+    }
+}
+
+TEST_F(ConfigureDtsTest, ClockSourcesTheKindRefusesFailAfterTheHead) {
+    handle.clock.program = ProgramAdaptive;
+    handle.clock.beginning = 0x0310;
+    for (std::uint32_t program : {2u, 3u, 4u, 0u, 7u}) {
+        useKind(program == 0 || program == 7 ? DtsDoubleDecker : DtsSingleDecker,
+                program == 0 || program == 7 ? 0x10 : 0x20);
+        handle.dot7.dtsProgram = program;
+        fake.clearCalls();
+        EXPECT_EQ(sourceOnly(true), MRL_BAD_VALUE) << "program " << program;
+        EXPECT_EQ(fake.texts(), head() + Calls{"ProgramClock 4 0x310"}) << "program " << program;
+    }
+}
+
+TEST_F(ConfigureDtsTest, ProbeAlphaGetsADividerButNoSourceAndProbeBetaNeither) {
+    useKind(DtsProbeAlpha, 0x30);
+    ASSERT_EQ(connect(), 0);
+    EXPECT_EQ(fake.texts(),
+              head() + writeRegister(2, 0x80) + writeRegister(2, 0x30) + identify() + writeRegister(3, 1) + tail());
+    useKind(DtsProbeBeta, 0x40);
+    fake.clearCalls();
+    ASSERT_EQ(disconnect(), 0);
+    EXPECT_EQ(fake.texts(), head() + identify() + writeRegister(2, 0x80) + writeRegister(2, 0x20) + tail());
+    fake.clearCalls();
+    ASSERT_EQ(sourceOnly(true), 0);
+    EXPECT_EQ(fake.texts(), head() + tail());
+}
+
+TEST_F(ConfigureDtsTest, KindSevenOnlyHearsThePinCount) {
+    handle.dtsType = DtsProbeDelta;
+    const std::pair<std::uint32_t, const char *> widths[] = {{1, "Dot7Notify 0x1002 0x4"}, {2, "Dot7Notify 0x1002 0x2"}};
+    for (const auto &[width, expected] : widths) {
+        handle.dot7.tsPinWidth = width;
+        fake.clearCalls();
+        EXPECT_EQ(connect(), 0);
+        EXPECT_EQ(disconnect(), 0);
+        EXPECT_EQ(sourceOnly(true), 0);
+        EXPECT_EQ(fake.texts(), (Calls{expected, expected, expected}));
+    }
+    fake.failOn(AdapterSlot::Dot7Notify, -61);
+    EXPECT_EQ(connect(), -61);
+}
+
+// ---- identification --------------------------------------------------
+
+TEST_F(ConfigureDtsTest, SilentDtsFailsAndFallsBack) {
+    handle.clock.program = ProgramInverter;
+    handle.clock.beginning = 0x0200;
+    for (int reg = 0; reg < 10; ++reg) fake.dtsRegisters[reg] = 0xFF;
+    EXPECT_EQ(connect(), MRL_DTS_SILENT);
+    EXPECT_EQ(fake.texts(),
+              head() + writeRegister(2, 0x80) + writeRegister(2, 0x30) + identify() + Calls{"ProgramClock 4 0x200"});
+    EXPECT_EQ(fake.endDelays.endOnce, 0u);  // not restored after a failure
+}
+
+TEST_F(ConfigureDtsTest, RegisterZeroAloneDoesNotMakeTheDtsAnswer) {
+    for (int reg = 1; reg < 10; ++reg) fake.dtsRegisters[reg] = 0xFF;
+    fake.dtsRegisters[0] = 0x00;
+    EXPECT_EQ(connect(), MRL_DTS_SILENT);
+    fake.dtsRegisters[7] = 0x00;
+    EXPECT_EQ(connect(), MRL_DTS_SIGNATURE);  // answers, but register 8 reads 0xFF
+}
+
+TEST_F(ConfigureDtsTest, SignatureReadsWrongOrShifted) {
+    for (unsigned k = 1; k <= 4; ++k) {
+        for (std::uint8_t shifted : {static_cast<std::uint8_t>(0x5A << k), static_cast<std::uint8_t>(0x5A >> k)}) {
+            fake.dtsRegisters[8] = shifted;
+            EXPECT_EQ(connect(), MRL_DTS_SHIFTED) << "0x" << std::hex << int(shifted);
+        }
+    }
+    for (std::uint8_t wrong : {0x00, 0x33, 0x5B, 0xFF}) {
+        fake.dtsRegisters[8] = wrong;
+        EXPECT_EQ(connect(), MRL_DTS_SIGNATURE) << "0x" << std::hex << int(wrong);
+    }
+}
+
+TEST_F(ConfigureDtsTest, UnknownOrUnexpectedKindFails) {
+    fake.presetDts(0x60);
+    EXPECT_EQ(connect(), MRL_DTS_KIND);
+    fake.presetDts(0x20);  // a single-decker where a double-decker is configured
+    EXPECT_EQ(connect(), MRL_DTS_KIND);
+    EXPECT_EQ(handle.dtsType, DtsDoubleDecker);
+}
+
+TEST_F(ConfigureDtsTest, AutomaticTakesTheDetectedKindAndItsTables) {
+    handle.dtsType = DtsAutomatic;
+    handle.dot7.dtsType = DtsAutomatic;
+    handle.dot7.dtsProgram = 6;
+    fake.presetDts(0x57);  // probe_gamma; the low nibble does not count
+    ASSERT_EQ(connect(), 0);
+    EXPECT_EQ(handle.dtsType, DtsProbeGamma);
+    EXPECT_EQ(fake.texts(), head() + writeRegister(2, 0x80) + writeRegister(2, 0x30) + identify() +
+                                writeRegister(3, 1) + writeRegister(4, 0) + tail());
+}
+
+// ---- divider and failures --------------------------------------------
+
+TEST(DtsClockDividerTest, FirstDividerAtOrBelowTheTarget) {
+    const std::pair<std::uint32_t, unsigned> cases[] = {
+        {25000000, 1},  {10000000, 4}, {100000000, 0}, {46875000, 0}, {46874999, 1}, {23437500, 1},
+        {23437499, 2},  {4545454, 10}, {781250, 63},   {781249, 63},  {0, 63},
+    };
+    for (const auto &[hz, divider] : cases) EXPECT_EQ(dtsClockDivider(hz), divider) << hz << " Hz";
+}
+
+TEST_F(ConfigureDtsTest, AFailedRegisterWriteEndsTheOperation) {
+    fake.failOn(AdapterSlot::Settle, -62, 2);
+    EXPECT_EQ(connect(), -62);
+    EXPECT_EQ(fake.texts(), head() + writeRegister(2, 0x80) + writeRegister(2, 0x30));
+}
+
+TEST_F(ConfigureDtsTest, AFailedSynchronizeEndsTheHead) {
+    fake.failOn(AdapterSlot::Synchronize, -63);
+    EXPECT_EQ(disconnect(), -63);
+    EXPECT_EQ(fake.texts(), (Calls{"GetEndDelays", "SetEndDelays o0 m0", "MoveTo x1 s2", "Synchronize"}));
+}
+
+TEST_F(ConfigureDtsTest, RefusesNullArguments) {
+    EXPECT_EQ(configureDts(nullptr, &handle.dot7, true, false), MRL_BAD_ARGUMENT);
+    EXPECT_EQ(configureDts(&handle, nullptr, true, false), MRL_BAD_ARGUMENT);
+    EXPECT_TRUE(fake.calls.empty());
+}
+
+}  // namespace
+}  // namespace morlo::test
