@@ -124,5 +124,31 @@ TEST_F(EntriesTest, DeleteHandleClosesReleasesAndNullsAnOpenHandle) {
     EXPECT_EQ(MRL_DeleteHandle(&handle), MRL_BAD_ARGUMENT);
 }
 
+// Through the real option readers: the pod driver and port name the
+// controller, and handles created on it share one ControlState.
+TEST_F(EntriesTest, HandlesCreatedOnOnePodConnectionShareTheControlState) {
+    source.set("DALN.POD_DRVR", "C:\\drivers\\probe_alpha.so");
+    source.set("DALN.POD_PORT", "3");
+    const HandleParams record = params();
+    Handle *first = nullptr;
+    Handle *second = nullptr;
+    ASSERT_EQ(MRL_CreateHandle(&first, &record), MRL_SUCCESS);
+    ASSERT_EQ(MRL_CreateHandle(&second, &record), MRL_SUCCESS);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    char key[ShareKeyLength + 1] = {};
+    ASSERT_TRUE(buildShareKey(key, ShareKeyLength, "share", "control", "pxkmorlo.dll", "probe_alpha.so", 3));
+    EXPECT_STREQ(first->shared.key, key);
+    EXPECT_EQ(first->controlState, second->controlState);
+    EXPECT_EQ(first->controlState->openCount, 2u);
+    EXPECT_EQ(registryRefCount(key), 2u);
+
+    EXPECT_EQ(MRL_DeleteHandle(&first), MRL_SUCCESS);
+    EXPECT_EQ(second->controlState->openCount, 1u);
+    EXPECT_EQ(registryRefCount(key), 1u);
+    EXPECT_EQ(MRL_DeleteHandle(&second), MRL_SUCCESS);
+    EXPECT_EQ(registryEntryCount(), 0u);
+}
+
 }  // namespace
 }  // namespace morlo::test

@@ -186,6 +186,43 @@ TEST_F(HandleTest, CloseRefusesAControlStateThatCountsNoOpenHandle) {
     EXPECT_EQ(releaseHandle(&handle), MRL_SUCCESS);
 }
 
+// Read options stops at the first block that fails and passes its code on;
+// only blocks that parsed cleanly reach the handle (a block's `present` byte
+// shows whether it was copied in).
+TEST_F(HandleTest, AFailingBlockStopsTheReadAndKeepsItsInitialValues) {
+    struct Case {
+        const char *what;
+        const char *property, *text;  // the one bad value
+        std::int32_t expected;
+        bool general, pod, clock, dot7;  // blocks copied into the handle
+    };
+    const Case cases[] = {
+        {"general", "KOVIT.JTAGBOOT_MODE", "sideways", MRL_JTAGBOOT_MODE, false, false, false, false},
+        {"pod post-processing", "KOVIT.ECOM_SERIAL", "QX71-short", MRL_SERIAL_FORM, true, true, false, false},
+        {"clock", "KOVIT.TCLK_SCAN_BITS", "100", MRL_SCAN_BITS_RANGE, true, true, false, false},
+        {"dot7", "DOT7.TS_FORMAT", "sideways", MRL_BAD_VALUE, true, true, true, false},
+    };
+    for (const Case &c : cases) {
+        FakePropertySource config;
+        config.set("KOVIT.SLOWFRQ", "1000");
+        config.set("KOVIT.ECOM_DRVR", "probe_deltau.out");
+        config.set("KOVIT.TCLK_ADVANCE", "20");
+        config.set("DOT7.TS_CID", "1");
+        config.set(c.property, c.text);
+        Handle *handle = nullptr;
+        ASSERT_EQ(createHandle(&handle), MRL_SUCCESS);
+        EXPECT_EQ(openHandle(handle, 1, nullptr, nullptr, config.table(), config.context()), c.expected) << c.what;
+        EXPECT_EQ(handle->general.present, c.general ? 1 : 0) << c.what;
+        EXPECT_EQ(handle->pod.present, c.pod ? 1 : 0) << c.what;
+        EXPECT_EQ(handle->clock.present, c.clock ? 1 : 0) << c.what;
+        EXPECT_EQ(handle->dot7.present, c.dot7 ? 1 : 0) << c.what;
+        EXPECT_EQ(handle->general.slowFrequency, c.general ? 1000u : 20000u) << c.what;
+        EXPECT_EQ(handle->controlState, nullptr) << c.what;
+        EXPECT_EQ(closeHandle(handle), MRL_BAD_STATE) << c.what;
+        EXPECT_EQ(releaseHandle(&handle), MRL_SUCCESS);
+    }
+}
+
 TEST_F(HandleTest, ReleaseRefusesANullAddressAndAcceptsANullVariable) {
     Handle *handle = nullptr;
     EXPECT_EQ(releaseHandle(nullptr), MRL_BAD_ARGUMENT);

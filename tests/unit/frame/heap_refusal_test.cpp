@@ -61,6 +61,29 @@ TEST_F(HeapRefusalTest, CreateHandle) {
         MRL_ATTACH_FAILED, [] {});
 }
 
+// The whole way through the entry on a pod connection: the handle, the four
+// option temporaries, then in the attach the key, the ControlState and the
+// growth of the registry's list.
+TEST_F(HeapRefusalTest, CreateHandleOnAPodConnection) {
+    source.set("DALN.POD_DRVR", "probe_alpha.so");
+    source.set("DALN.POD_PORT", "3");
+    HandleParams params{};
+    params.index = 1;
+    params.propertySource = source.table();
+    params.propertyContext = source.context();
+    Handle *handle = nullptr;
+    walkRefusals(
+        {Heap, Heap, Heap, Heap, Heap, Attach, Attach, Attach},
+        [&] {
+            const std::int32_t code = MRL_CreateHandle(&handle, &params);
+            if (code != MRL_SUCCESS) {
+                EXPECT_EQ(handle, nullptr);
+            }
+            return code;
+        },
+        MRL_SUCCESS, [&] { EXPECT_EQ(MRL_DeleteHandle(&handle), MRL_SUCCESS); });
+}
+
 // A handle opened on a designated connection: the handle, the four option
 // temporaries, then in the attach the key, the ControlState and the growth of
 // the registry's list.
