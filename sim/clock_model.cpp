@@ -1,0 +1,27 @@
+#include "sim/clock_model.h"
+
+#include <cmath>
+
+namespace morlo::sim {
+
+double clockSettingHz(uint32_t setting) {
+    const int exponent = static_cast<int8_t>((setting >> 8) & 0xFFu);
+    const double fraction = static_cast<double>(setting & 0xFFu);
+    return std::ldexp(1.0 + fraction / 64.0, exponent) * 1e6;
+}
+
+ClockModel::ClockModel(uint32_t startSetting, uint64_t maxWorkingHz, double measureFactor)
+    : setting_(startSetting), maxWorkingHz_(maxWorkingHz), measureFactor_(measureFactor) {}
+
+void ClockModel::program(uint32_t program, uint32_t setting) {
+    programs_.push_back({program, setting});
+    if (setting != NoClockSetting) setting_ = setting;
+}
+
+uint32_t ClockModel::measuredHz() const {
+    const double measured = std::round(hz() * measureFactor_);
+    if (!(measured > 0.0)) return 0;
+    return measured >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(measured);
+}
+
+}  // namespace morlo::sim

@@ -1,0 +1,47 @@
+// The board's test clock: the ClockSetting in force, whether the board can
+// keep up with it, and what the controller's measurement says about it.
+//
+// Rules: the clock starts at the board's starting setting. ProgramClock puts
+// the setting it is given in force, whatever the program (the board runs every
+// program at the given setting), until the next ProgramClock; "no setting"
+// (0x10000) leaves the clock as it is. Above the board's maximum working
+// frequency the captured data arrive one bit late. MeasureClock answers the
+// frequency in force times the board's measurement factor.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace morlo::sim {
+
+constexpr uint32_t NoClockSetting = 0x10000;
+
+// A ClockSetting in Hz: bits 8 to 15 a signed exponent e, bits 0 to 7 a
+// fraction m, 2^e * (1 + m / 64) MHz.
+double clockSettingHz(uint32_t setting);
+
+struct ClockProgramCall {
+    uint32_t program;
+    uint32_t setting;
+};
+
+class ClockModel {
+public:
+    ClockModel(uint32_t startSetting, uint64_t maxWorkingHz, double measureFactor);
+
+    void program(uint32_t program, uint32_t setting);
+    uint32_t setting() const { return setting_; }
+    double hz() const { return clockSettingHz(setting_); }
+    bool tooFast() const { return hz() > static_cast<double>(maxWorkingHz_); }
+    uint32_t measuredHz() const;
+
+    const std::vector<ClockProgramCall> &programs() const { return programs_; }
+
+private:
+    uint32_t setting_;
+    uint64_t maxWorkingHz_;
+    double measureFactor_;
+    std::vector<ClockProgramCall> programs_;
+};
+
+}  // namespace morlo::sim

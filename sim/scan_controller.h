@@ -1,0 +1,120 @@
+// The simulated board as a scan manager sees it: a ScanAdapter table and its
+// context, over the board's chain, clock, IEEE 1149.7 adapter and target and
+// fault switches, and the state a test or the tool inspects after a run.
+//
+//   morlo::sim::ScanController board(description);   // throws on a bad description
+//   params.adapter = board.adapter();
+//   params.adapterContext = board.context();
+//
+// Every slot the library calls is answered (the others are null); a slot
+// told to fail answers its code and does nothing else. Requests the
+// controller cannot carry out (null pointers, unknown selectors, impossible
+// routes) answer BoardRequestRefused. Nothing is thrown through the table.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "morlo/morlo.h"
+#include "sim/board.h"
+#include "sim/clock_model.h"
+#include "sim/fault_switches.h"
+#include "sim/scan_engine.h"
+
+namespace morlo::sim {
+
+// One tag and value pair posted on channel 2.
+struct PostedRecord {
+    uint32_t tag;
+    uint32_t value;
+};
+
+struct ResetScanCall {
+    std::array<uint8_t, 6> flags;
+};
+
+class ScanController {
+public:
+    // Throws std::invalid_argument naming every problem of the description.
+    explicit ScanController(const BoardDescription &board);
+    ScanController(const ScanController &) = delete;
+    ScanController &operator=(const ScanController &) = delete;
+
+    ScanAdapter *adapter() { return &table_; }
+    void *context() { return this; }
+
+    // ---- inspection ----
+    const BoardDescription &description() const { return board_; }
+    const ScanEngine &engine() const { return engine_; }
+    ScanEngine &engine() { return engine_; }
+    const TapChain &chain() const { return engine_.chain(); }
+    TapState tapState() const { return engine_.state(); }
+    const ClockModel &clock() const { return clock_; }
+    const Dot7Adapter &dts() const { return engine_.dot7().adapter(); }
+    const Dot7Target *ts() const { return engine_.dot7().target(); }
+    uint32_t controlLevel() const { return engine_.dot7().controlLevel(); }
+
+    // Channel 2: every posted word in order, paired into records (a trailing
+    // unpaired word is left out), and the option values set.
+    const std::vector<uint32_t> &postedWords() const { return posted_; }
+    std::vector<PostedRecord> postedRecords() const;
+    const std::vector<uint8_t> &optionValues() const { return options_; }
+
+    uint32_t linkDelay() const { return linkDelay_; }
+    const std::vector<int32_t> &linkDelayChanges() const { return linkDelayChanges_; }
+    uint32_t endDelayOnce() const { return endOnce_; }
+    uint32_t endDelayMany() const { return endMany_; }
+    uint32_t announcedHz() const { return announcedHz_; }
+    uint8_t clockMode() const { return clockMode_; }
+    const std::vector<int32_t> &failureReports() const { return failures_; }
+    const std::vector<ResetScanCall> &resetScans() const { return resets_; }
+    uint32_t callCount(uint32_t slot) const { return faults_.callCount(slot); }
+
+private:
+    template <typename Work>
+    static int32_t answer(void *context, uint32_t slot, Work work);
+    void fillTable();
+
+    // The slots, by name.
+    int32_t queryReady(uint8_t *ready);
+    int32_t makeReady();
+    int32_t getEndDelays(EndDelayRecord *record);
+    int32_t setEndDelays(const EndDelayRecord *record);
+    int32_t getLinkDelay(uint32_t *minimum, uint32_t *maximum, uint32_t *current);
+    int32_t adjustLinkDelay(int32_t change);
+    int32_t getTapState(uint32_t *state);
+    int32_t moveTo(const ScanRecord *record);
+    int32_t scanFill(const ScanRecord *record, const FillDescriptor *fill);
+    int32_t scanData(const ScanRecord *record, const DataDescriptor *data, bool capture);
+    int32_t channelCall(uint32_t channel, uint8_t *accepted);
+    int32_t resetScan(const ResetScanCall &call);
+    int32_t setClockRate(const RateRecord *rate);
+    int32_t queryInfo(uint32_t selector, uint8_t *flag, uint32_t *value);
+    int32_t getClockCaps(uint8_t *canProgram, uint8_t *canMeasure);
+    int32_t programClock(uint32_t program, uint32_t setting);
+    int32_t measureClock(uint32_t *hz);
+    int32_t synchronize();
+    int32_t dot7Notify(uint32_t code, uint16_t *word);
+
+    BoardDescription board_;
+    FaultSwitches faults_;
+    ClockModel clock_;
+    ScanEngine engine_;
+    ScanAdapter table_{};
+
+    std::vector<uint32_t> posted_;
+    std::vector<uint8_t> options_;
+    uint32_t linkDelay_;
+    std::vector<int32_t> linkDelayChanges_;
+    uint32_t endOnce_;
+    uint32_t endMany_;
+    uint32_t announcedHz_ = 0;
+    uint8_t clockMode_ = 0;
+    std::vector<int32_t> failures_;
+    std::vector<ResetScanCall> resets_;
+    std::vector<uint32_t> fillBits_;
+};
+
+}  // namespace morlo::sim
