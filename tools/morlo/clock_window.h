@@ -1,0 +1,31 @@
+// The target window of the clock search, worked out from the board's
+// configuration the way the library sets it up (the target frequency, raised
+// by the retreat step, pushed inside the controller's clock range), so the
+// picture of a search can show what it aimed at. The records do not carry it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "tools/morlo/clock_records.h"
+
+namespace morlo::tool {
+
+struct ClockWindow {
+    ClockSetting low = NoClockSetting;
+    ClockSetting high = NoClockSetting;
+};
+
+// frequencyText and retreatText: the texts of "KOVIT.TCLK_FREQUENCY" and
+// "KOVIT.TCLK_RETREAT", null when absent. Nothing when a text cannot be read
+// or the controller kind has no clock range (the library then refuses too).
+std::optional<ClockWindow> searchWindow(const std::string *frequencyText, const std::string *retreatText,
+                                        std::uint32_t controllerKind);
+
+// Step arithmetic on the 1/64-octave grid: setting * (1 + (n+1)/64) and
+// setting * (1 - (n-1)/64), truncated to the grid.
+ClockSetting raiseSetting(ClockSetting setting, std::uint32_t step);
+ClockSetting lowerSetting(ClockSetting setting, std::uint32_t step);
+
+}  // namespace morlo::tool

@@ -1,0 +1,175 @@
+#include "tools/morlo/report.h"
+
+#include <cstdio>
+
+#include "host/board_property_source.h"
+#include "morlo/result_codes.h"
+#include "sim/board.h"
+
+namespace morlo::tool {
+namespace {
+
+// Codes that come from the simulated scan controller rather than the library.
+struct CodeMeaning {
+    std::int32_t code;
+    const char *meaning;
+};
+constexpr CodeMeaning ControllerCodes[] = {
+    {sim::BoardRequestRefused, "the simulated scan controller refused a request it cannot carry out"},
+    {sim::SyncLostCode, "the simulated scan controller lost synchronisation"},
+};
+
+const char *meaningOf(std::int32_t code) {
+    if (const char *meaning = MRL_ResultMeaning(code)) return meaning;
+    if (const char *meaning = host::boardSourceResultMeaning(code)) return meaning;
+    for (const CodeMeaning &known : ControllerCodes)
+        if (known.code == code) return known.meaning;
+    return nullptr;
+}
+
+std::string percent(std::uint32_t part, std::uint32_t whole) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f %%", whole == 0 ? 0.0 : 100.0 * part / whole);
+    return text;
+}
+
+// A row of the text report: the label padded to one column.
+void row(std::ostream &out, const std::string &label, const std::string &value) {
+    out << "  " << label << std::string(label.size() < 20 ? 20 - label.size() : 1, ' ') << value << "\n";
+}
+
+std::string optionalNumber(const std::optional<std::uint32_t> &value, const char *unit) {
+    return value ? std::to_string(*value) + unit : std::string("not reported");
+}
+
+nlohmann::ordered_json settingJson(ClockSetting setting) {
+    if (setting == NoClockSetting) return nullptr;
+    return {{"mhz", settingMHz(setting)},
+            {"exponent", static_cast<std::int8_t>((setting >> 8) & 0xFFu)},
+            {"fraction", setting & 0xFFu}};
+}
+
+nlohmann::ordered_json tryJson(const ScanTry &test) {
+    return {{"try", test.number},      {"phase", test.phase},       {"first_of_phase", test.firstOfPhase},
+            {"setting", settingJson(test.setting)}, {"outcome", test.outcomeText}, {"passed", test.passed},
+            {"skipped", test.skipped}};
+}
+
+template <typename Value>
+nlohmann::ordered_json orNull(const std::optional<Value> &value) {
+    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+}
+
+void printConnect(const Report &report, const ConnectAccount &account, std::ostream &out) {
+    out << "Calibration\n";
+    if (account.calibration.empty()) out << "  not run\n";
+    for (const CalibrationPass &pass : account.calibration) {
+        std::string line = "pass " + std::to_string(pass.pass) + "  at " +
+                           (pass.setting ? describeSetting(*pass.setting) : "?") + "  expected " +
+                           optionalNumber(pass.expectedHz, " Hz") + ", measured " +
+                           optionalNumber(pass.measuredHz, " Hz") + ", deviation " +
+                           optionalNumber(pass.deviationHz, " Hz");
+        if (pass.deviationHz && pass.expectedHz) line += " (" + percent(*pass.deviationHz, *pass.expectedHz) + ")";
+        if (pass.off) line += *pass.off ? "  OFF by a sixteenth or more" : "  within a sixteenth";
+        out << "  " << line << "\n";
+    }
+    out << "Scan path\n";
+    row(out, "scan bits", optionalNumber(account.scanBits, ""));
+    if (account.lengthsConfigured) row(out, "measurement", "lengths taken from the configuration");
+    if (account.measurement)
+        row(out, "measurement", "at " + describeSetting(account.measurement->setting) + ": " +
+                                    account.measurement->outcomeText);
+    row(out, "instruction path", optionalNumber(account.irLength, " bits"));
+    row(out, "data path", optionalNumber(account.drLength, " bits"));
+
+    out << "Clock choice";
+    if (report.window)
+        out << " (target window " << formatMHz(settingMHz(report.window->low)) << " to "
+            << formatMHz(settingMHz(report.window->high)) << " MHz)";
+    out << "\n";
+    if (account.tries.empty()) out << "  no tries\n";
+    for (const ScanTry &test : account.tries) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%4d", test.number);
+        std::string phase = test.phase;
+        phase.resize(8, ' ');
+        std::string setting = describeSetting(test.setting);
+        if (setting.size() < 26) setting.resize(26, ' ');
+        out << "  try " << number << "  " << phase << setting << "  " << test.outcomeText << "\n";
+    }
+    const std::optional<ClockSetting> chosen = finalClock(account);
+    row(out, "final clock",
+        report.result == 0 && chosen ? describeSetting(*chosen) : std::string("none (the connect did not finish)"));
+}
+
+}  // namespace
+
+std::string describeCode(std::int32_t code) {
+    const char *meaning = meaningOf(code);
+    return "code " + std::to_string(code) + ": " +
+           (meaning != nullptr ? meaning : "a code of the scan controller, with no meaning known to morlo");
+}
+
+void printReport(const Report &report, std::ostream &out) {
+    out << "morlo " << report.command << "\n";
+    if (!report.boardPath.empty()) row(out, "board", report.boardPath);
+    if (!report.boardDescription.empty()) row(out, "description", report.boardDescription);
+    row(out, "library", report.libraryPath);
+    if (report.openCode) row(out, "open", describeCode(*report.openCode));
+    for (const SlotResult &slot : report.slots)
+        row(out, "slot " + std::to_string(slot.slot) + " " + slot.operation, describeCode(slot.code));
+    if (report.connect) printConnect(report, *report.connect, out);
+    if (!report.board.empty()) {
+        out << "Board after the run\n";
+        for (const BoardFact &fact : report.board)
+            row(out, fact.label, fact.value.is_string() ? fact.value.get<std::string>() : fact.value.dump());
+    }
+    for (const std::string &note : report.notes) out << "note: " << note << "\n";
+    out << "Result: " << describeCode(report.result) << "\n";
+}
+
+nlohmann::ordered_json reportJson(const Report &report) {
+    nlohmann::ordered_json json;
+    json["command"] = report.command;
+    json["board"] = report.boardPath.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(report.boardPath);
+    json["description"] = report.boardDescription;
+    json["library"] = report.libraryPath;
+    if (report.openCode) json["open"] = {{"code", *report.openCode}, {"meaning", describeCode(*report.openCode)}};
+    json["slots"] = nlohmann::ordered_json::array();
+    for (const SlotResult &slot : report.slots)
+        json["slots"].push_back(
+            {{"slot", slot.slot}, {"operation", slot.operation}, {"code", slot.code}, {"meaning", describeCode(slot.code)}});
+    if (report.connect) {
+        const ConnectAccount &account = *report.connect;
+        nlohmann::ordered_json calibration = nlohmann::ordered_json::array();
+        for (const CalibrationPass &pass : account.calibration)
+            calibration.push_back({{"pass", pass.pass},
+                                   {"setting", pass.setting ? settingJson(*pass.setting) : nlohmann::ordered_json(nullptr)},
+                                   {"expected_hz", orNull(pass.expectedHz)},
+                                   {"measured_hz", orNull(pass.measuredHz)},
+                                   {"deviation_hz", orNull(pass.deviationHz)},
+                                   {"verdict", pass.off ? (*pass.off ? "off" : "within") : nlohmann::ordered_json(nullptr)}});
+        json["calibration"] = calibration;
+        json["scan_bits"] = orNull(account.scanBits);
+        json["lengths_configured"] = account.lengthsConfigured;
+        json["path_measurement"] = account.measurement ? tryJson(*account.measurement) : nlohmann::ordered_json(nullptr);
+        json["instruction_path_bits"] = orNull(account.irLength);
+        json["data_path_bits"] = orNull(account.drLength);
+        json["tries"] = nlohmann::ordered_json::array();
+        for (const ScanTry &test : account.tries) json["tries"].push_back(tryJson(test));
+        json["window"] = report.window ? nlohmann::ordered_json{{"low", settingJson(report.window->low)},
+                                                        {"high", settingJson(report.window->high)}}
+                                       : nlohmann::ordered_json(nullptr);
+        const std::optional<ClockSetting> chosen = finalClock(account);
+        json["final_clock"] = report.result == 0 && chosen ? settingJson(*chosen) : nlohmann::ordered_json(nullptr);
+        json["undecoded_records"] = account.undecoded;
+    }
+    nlohmann::ordered_json board = nlohmann::ordered_json::object();
+    for (const BoardFact &fact : report.board) board[fact.key] = fact.value;
+    json["board_after_run"] = board;
+    json["notes"] = report.notes;
+    json["result"] = {{"code", report.result}, {"meaning", describeCode(report.result)}};
+    return json;
+}
+
+}  // namespace morlo::tool

@@ -1,0 +1,129 @@
+#include "tools/morlo/session.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "sim/scan_controller.h"
+
+namespace morlo::tool {
+namespace {
+
+constexpr const char *OperationNames[MRL_INTERFACE_SLOTS] = {
+    "ProgramClockFrequency", "ProgramClockBeginning", "ConnectScanPath", "AcceptHandle", "ConnectDts",
+    "DisconnectDts",         "ConnectTs",             "DisconnectTs",    "AcceptHandle", "AcceptHandle",
+    "AcceptHandle",          "AcceptHandle",          "AcceptHandle",    "AcceptHandle",
+};
+
+// The board's TAP state codes, 1 to 16.
+constexpr const char *TapStateNames[] = {
+    "Test-Logic-Reset", "Run-Test/Idle", "Shift-DR",  "Shift-IR",  "Pause-DR",  "Pause-IR",
+    "Select-DR-Scan",   "Capture-DR",    "Exit1-DR",  "Exit2-DR",  "Update-DR", "Select-IR-Scan",
+    "Capture-IR",       "Exit1-IR",      "Exit2-IR",  "Update-IR",
+};
+
+// The IEEE 1149.7 scan formats by the library's format number, 1 to 17.
+constexpr const char *ScanFormatNames[] = {
+    "jscan0", "jscan1", "jscan2", "jscan3", "mscan",  "oscan0", "oscan1", "oscan2", "oscan3",
+    "oscan4", "oscan5", "oscan6", "oscan7", "sscan0", "sscan1", "sscan2", "sscan3",
+};
+
+template <std::size_t N>
+std::string nameOf(const char *const (&names)[N], std::uint32_t number) {
+    if (number >= 1 && number <= N) return names[number - 1];
+    return "unknown (" + std::to_string(number) + ")";
+}
+
+std::string hexByte(unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", value & 0xFFu);
+    return text;
+}
+
+bool callsDot7(const std::vector<int> &slots) {
+    for (int slot : slots)
+        if (slot >= MRL_SLOT_CONNECT_DTS && slot <= MRL_SLOT_DISCONNECT_TS) return true;
+    return false;
+}
+
+// What the board shows after the run: the clock, the TAP, the link delay and,
+// when the IEEE 1149.7 operations ran, the adapter and the target.
+std::vector<BoardFact> boardFacts(const sim::ScanController &board, bool dot7) {
+    std::vector<BoardFact> facts = {
+        {"clock_in_force", "clock in force", describeSetting(board.clock().setting())},
+        {"clock_programmed", "clock programmed", board.clock().programs().size()},
+        {"announced_rate_hz", "announced rate", std::to_string(board.announcedHz()) + " Hz"},
+        {"tap_state", "TAP state", nameOf(TapStateNames, static_cast<std::uint32_t>(board.tapState()))},
+        {"link_delay", "link delay", board.linkDelay()},
+    };
+    if (!board.failureReports().empty()) {
+        std::string codes;
+        for (std::int32_t code : board.failureReports()) codes += (codes.empty() ? "" : ", ") + std::to_string(code);
+        facts.push_back({"failure_reports", "failures reported", codes});
+    }
+    if (!dot7) return facts;
+    const sim::Dot7Adapter &dts = board.dts();
+    facts.push_back({"dts_kind", "adapter kind", dts.kind()});
+    if (dts.hasRegisters()) {
+        facts.push_back({"dts_divider", "adapter clock divider", dts.divider()});
+        facts.push_back({"dts_clock_source", "adapter clock source", dts.clockSource()});
+        facts.push_back({"dts_edges", "adapter edges (in, out)", hexByte(dts.edgeIn()) + ", " + hexByte(dts.edgeOut())});
+        facts.push_back({"dts_accesses", "adapter register accesses", dts.accesses().size()});
+    } else {
+        facts.push_back({"dts_pin_count", "adapter pin count", dts.pinCount()});
+        facts.push_back({"dts_commands", "commands told to the adapter", dts.notifiedCommands().size()});
+    }
+    facts.push_back({"control_level", "control level", board.controlLevel()});
+    if (const sim::Dot7Target *ts = board.ts()) {
+        facts.push_back({"ts_format", "target scan format", nameOf(ScanFormatNames, ts->format())});
+        facts.push_back({"ts_commands", "target two-part commands", ts->commands().size()});
+    } else {
+        facts.push_back({"ts_format", "target scan format", "no TAP.7 controller"});
+    }
+    return facts;
+}
+
+}  // namespace
+
+const char *operationName(int slot) {
+    return slot >= 0 && slot < MRL_INTERFACE_SLOTS ? OperationNames[slot] : "unknown";
+}
+
+void runOnBoard(const host::LoadedLibrary &library, const host::BoardFile &board, const std::vector<int> &slots,
+                Report *report, std::vector<ClockRecord> *records) {
+    host::BoardPropertySource source(board.properties, board.hasProperties, board.deviceType);
+    // The board file's target was checked when it was read, so the board builds.
+    sim::ScanController controller(board.target);
+
+    InterfaceTable *table = nullptr;
+    report->result = library.CreateInterface(&table);
+    if (report->result == 0) {
+        HandleParams params{};
+        params.index = 1;
+        params.adapter = controller.adapter();
+        params.adapterContext = controller.context();
+        params.propertySource = source.table();
+        params.propertyContext = source.context();
+        Handle *handle = nullptr;
+        report->openCode = library.CreateHandle(&handle, &params);
+        report->result = *report->openCode;
+        for (std::size_t i = 0; report->result == 0 && i < slots.size(); ++i) {
+            const std::int32_t code = table->slots[slots[i]](handle);
+            report->slots.push_back({slots[i], operationName(slots[i]), code});
+            report->result = code;
+        }
+        // A failing delete is a library failure too, though not the first one.
+        const std::int32_t closed = handle != nullptr ? library.DeleteHandle(&handle) : 0;
+        const std::int32_t released = library.DeleteInterface(&table);
+        for (std::int32_t code : {closed, released}) {
+            if (code == 0) continue;
+            report->notes.push_back("deleting the handle or the interface table: " + describeCode(code));
+            if (report->result == 0) report->result = code;
+        }
+    }
+
+    for (const sim::PostedRecord &posted : controller.postedRecords()) records->push_back({posted.tag, posted.value});
+    report->board = boardFacts(controller, callsDot7(slots));
+    for (const std::string &failure : source.conversionFailures()) report->notes.push_back("board source: " + failure);
+}
+
+}  // namespace morlo::tool

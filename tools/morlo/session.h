@@ -1,0 +1,26 @@
+// One run of the library against a board: the board file's PropertySource,
+// the simulated board's ScanAdapter, a handle opened on them and the
+// interface-table operations asked for, then what the board saw.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/board_file.h"
+#include "host/library_loader.h"
+#include "tools/morlo/report.h"
+
+namespace morlo::tool {
+
+// Opens a handle on the board and calls the slots in order, stopping at the
+// first failure; fills the report's open code, slot results, result, board
+// facts and notes, and hands back the clock test records posted. An empty
+// slot list only opens the handle.
+void runOnBoard(const host::LoadedLibrary &library, const host::BoardFile &board, const std::vector<int> &slots,
+                Report *report, std::vector<ClockRecord> *records);
+
+// The interface-table operation in a slot ("ConnectScanPath" for 2).
+const char *operationName(int slot);
+
+}  // namespace morlo::tool
