@@ -114,6 +114,7 @@ public:
 
     // ---- scripted results: `nth` 0 for every call of the slot, else only
     // the nth call (1 = the first one); an nth entry wins over an always entry.
+    // Calls are counted in the record, so clearCalls() starts the count again.
     void failOn(AdapterSlot slot, std::int32_t result, unsigned nth = 0);
     void clearScripts() { scripts_.clear(); }
 
