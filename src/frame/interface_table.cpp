@@ -1,5 +1,7 @@
 #include "frame/interface_table.h"
 
+#include "clock/clock_program.h"
+#include "clock/connect_sequence.h"
 #include "dot7/connect_operations.h"
 #include "platform/heap.h"
 
@@ -8,9 +10,9 @@ namespace {
 
 // Slot n holds operation n; the order is part of the interface with the caller.
 constexpr MRL_Operation SlotOperations[] = {
-    &stubNotImplemented,  // 0 ProgramClockFrequency
-    &stubNotImplemented,  // 1 ProgramClockBeginning
-    &stubNotImplemented,  // 2 ConnectScanPath
+    &ProgramClockFrequency,  // 0 ProgramClockFrequency
+    &ProgramClockBeginning,  // 1 ProgramClockBeginning
+    &ConnectScanPath,        // 2 ConnectScanPath
     &AcceptHandle,        // 3 AcceptHandle
     &ConnectDts,          // 4 ConnectDts
     &DisconnectDts,       // 5 DisconnectDts
