@@ -1,0 +1,382 @@
+// The scan controller through its ScanAdapter table: the TAP routes of the
+// library's requests, what the capture holds, the clock model, the other
+// slots and the fault switches.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "board_requests.h"
+#include "sim/scan_controller.h"
+
+namespace morlo::sim {
+namespace {
+
+using S = TapState;
+using test::BoardRequests;
+
+constexpr uint32_t IR = MRL_REGISTER_INSTRUCTION;
+constexpr uint32_t DR = MRL_REGISTER_DATA;
+constexpr uint32_t Idle = MRL_TAP_RUN_TEST_IDLE;
+constexpr uint32_t PauseDr = MRL_TAP_PAUSE_DR;
+constexpr uint32_t PauseIr = MRL_TAP_PAUSE_IR;
+
+BoardDescription threeDevices() {
+    BoardDescription board;
+    board.devices.resize(3);
+    board.devices[0].irLength = 4;
+    board.devices[1].irLength = 6;
+    board.devices[1].hasIdcode = true;
+    board.devices[1].idcode = 0x0BA00477;
+    board.devices[2].irLength = 3;
+    return board;
+}
+
+struct Bench {
+    explicit Bench(const BoardDescription &description = threeDevices()) : board(description), req(board) {}
+    std::vector<S> traceOf(void (*request)(BoardRequests &)) {
+        board.engine().setTracing(true);
+        request(req);
+        std::vector<S> trace = board.engine().trace();
+        board.engine().setTracing(false);
+        return trace;
+    }
+    ScanController board;
+    BoardRequests req;
+};
+
+// ---- routes ----
+
+struct RouteCase {
+    const char *name;
+    void (*setup)(BoardRequests &);
+    void (*request)(BoardRequests &);
+    std::vector<S> route;
+};
+
+void toIdle(BoardRequests &r) { r.move(1, Idle); }
+void toPauseDr(BoardRequests &r) { r.move(1, PauseDr); }
+void toPauseIr(BoardRequests &r) { r.fill(1, IR, 1, PauseIr, 13, 1); }
+
+TEST(ScanControllerRoutes, RequestsWalkTheRoutesTheLibraryReliesOn) {
+    const std::vector<RouteCase> cases = {
+        {"move idle to Pause-DR passes Capture-DR", toIdle, toPauseDr,
+         {S::SelectDr, S::CaptureDr, S::Exit1Dr, S::PauseDr}},
+        {"move Pause-DR to Pause-DR by exit path 2 recaptures", toPauseDr,
+         [](BoardRequests &r) { r.move(2, PauseDr); },
+         {S::Exit2Dr, S::UpdateDr, S::SelectDr, S::CaptureDr, S::Exit1Dr, S::PauseDr}},
+        {"move Pause-DR to idle passes Update-DR", toPauseDr, toIdle, {S::Exit2Dr, S::UpdateDr, S::RunTestIdle}},
+        {"move Pause-IR by exit path 2 updates the instruction", toPauseIr,
+         [](BoardRequests &r) { r.move(2, PauseDr); },
+         {S::Exit2Ir, S::UpdateIr, S::SelectDr, S::CaptureDr, S::Exit1Dr, S::PauseDr}},
+        {"entry 1 from Pause-DR continues the same scan", toPauseDr,
+         [](BoardRequests &r) { r.fill(1, DR, 1, PauseDr, 8, 1); },
+         {S::Exit2Dr, S::ShiftDr, S::Exit1Dr, S::PauseDr}},
+        {"entry 2 from Pause-DR passes Update-DR and a new capture", toPauseDr,
+         [](BoardRequests &r) { r.fill(2, DR, 1, Idle, 1, 1); },
+         {S::Exit2Dr, S::UpdateDr, S::SelectDr, S::CaptureDr, S::ShiftDr, S::Exit1Dr, S::UpdateDr, S::RunTestIdle}},
+        {"data scan from Pause-IR passes Update-IR, then Capture-DR", toPauseIr,
+         [](BoardRequests &r) { r.fill(1, DR, 1, PauseDr, 3, 1); },
+         {S::Exit2Ir, S::UpdateIr, S::SelectDr, S::CaptureDr, S::ShiftDr, S::Exit1Dr, S::PauseDr}},
+        {"instruction scan from Pause-DR passes Update-DR, then Capture-IR", toPauseDr,
+         [](BoardRequests &r) { r.fill(1, IR, 1, PauseIr, 13, 1); },
+         {S::Exit2Dr, S::UpdateDr, S::SelectDr, S::SelectIr, S::CaptureIr, S::ShiftIr, S::Exit1Ir, S::PauseIr}},
+        {"instruction fill ending in Pause-DR passes Update-IR and Capture-DR", toIdle,
+         [](BoardRequests &r) { r.fill(1, IR, 1, PauseDr, 13, 1); },
+         {S::SelectDr, S::SelectIr, S::CaptureIr, S::ShiftIr, S::Exit1Ir, S::UpdateIr, S::SelectDr, S::CaptureDr,
+          S::Exit1Dr, S::PauseDr}},
+        {"exit path 2 of a data scan recaptures without shifting", toIdle,
+         [](BoardRequests &r) { r.fill(1, DR, 2, PauseDr, 5, 1); },
+         {S::SelectDr, S::CaptureDr, S::ShiftDr, S::Exit1Dr, S::UpdateDr, S::SelectDr, S::CaptureDr, S::Exit1Dr,
+          S::PauseDr}},
+        {"end state Test-Logic-Reset", toIdle,
+         [](BoardRequests &r) { r.fill(1, DR, 1, MRL_TAP_TEST_LOGIC_RESET, 2, 0); },
+         {S::SelectDr, S::CaptureDr, S::ShiftDr, S::Exit1Dr, S::UpdateDr, S::SelectDr, S::SelectIr,
+          S::TestLogicReset}},
+    };
+    for (const RouteCase &c : cases) {
+        Bench bench;
+        c.setup(bench.req);
+        EXPECT_EQ(bench.traceOf(c.request), c.route) << c.name;
+    }
+}
+
+TEST(ScanControllerRoutes, ImpossibleRequestsAreRefusedAndLeaveTheTap) {
+    Bench bench;
+    bench.req.move(1, Idle);
+    EXPECT_EQ(bench.req.move(2, Idle), BoardRequestRefused);      // exit path 2 ends in Pause-DR only
+    EXPECT_EQ(bench.req.move(1, 3), BoardRequestRefused);         // not a state the library names
+    EXPECT_EQ(bench.req.fill(1, 3, 1, Idle, 4, 1), BoardRequestRefused);  // no register 3
+    EXPECT_EQ(bench.req.fill(3, DR, 1, Idle, 4, 1), BoardRequestRefused);
+    EXPECT_EQ(bench.req.fill(1, DR, 1, Idle, 0, 1), BoardRequestRefused);
+    EXPECT_EQ(bench.req.a.MoveTo(bench.req.c, nullptr, nullptr, 1), BoardRequestRefused);
+    EXPECT_EQ(bench.req.a.ScanInOut(bench.req.c, nullptr, nullptr), BoardRequestRefused);
+    EXPECT_EQ(bench.board.tapState(), S::RunTestIdle);
+}
+
+// ---- captured bits ----
+
+std::vector<uint32_t> pattern(std::size_t words, uint32_t seed) {
+    std::vector<uint32_t> bits(words);
+    for (uint32_t &w : bits) w = seed = seed * 1664525u + 1013904223u;
+    return bits;
+}
+
+// Bit i of the second scan's capture is the bit shifted delay shifts earlier,
+// across the two scans of one continued instruction scan.
+void expectDelay(ScanController &board, uint32_t delay) {
+    BoardRequests req(board);
+    const std::vector<uint32_t> first = pattern(4, 7), second = pattern(4, 99);
+    std::vector<uint32_t> in(4, 0);
+    ASSERT_EQ(req.shiftInOut(1, IR, PauseIr, 128, first.data(), in.data()), 0);
+    ASSERT_EQ(req.shiftInOut(1, IR, PauseIr, 128, second.data(), in.data()), 0);
+    for (uint32_t i = 0; i < 128; ++i) {
+        const bool expected = i < delay ? bitAt(first.data(), 128 - delay + i) : bitAt(second.data(), i - delay);
+        ASSERT_EQ(bitAt(in.data(), i), expected) << "bit " << i << " with delay " << delay;
+    }
+}
+
+TEST(ScanControllerCapture, APathReturnsWhatWasShiftedItsLengthPlusExtraBitsEarlier) {
+    for (uint32_t extra : {0u, 3u, 40u}) {
+        BoardDescription description = threeDevices();
+        description.extraBits = extra;
+        ScanController board(description);
+        expectDelay(board, 13 + extra);
+    }
+}
+
+TEST(ScanControllerCapture, CaptureMayBeTheBufferShiftedOut) {
+    ScanController board(threeDevices());
+    BoardRequests req(board);
+    std::vector<uint32_t> bits(2, 0xFFFFFFFFu), again(2, 0xFFFFFFFFu);
+    req.shiftInOut(1, IR, PauseIr, 64, bits.data(), bits.data());
+    // The capture values of the chain, nearest TDO first, then 51 of the ones.
+    EXPECT_EQ(bits[0] & 0x1FFFu, 0x1u | 0x1u << 3 | 0x1u << 9);
+    EXPECT_EQ(bits[0] >> 13, 0x7FFFFu);
+    EXPECT_EQ(bits[1], 0xFFFFFFFFu);
+}
+
+TEST(ScanControllerCapture, BypassedDataPathHoldsOneBitPerDevice) {
+    ScanController board(threeDevices());
+    BoardRequests req(board);
+    req.fill(1, IR, 1, PauseIr, 13, 1);
+    const uint32_t out = 0xFFFFFFFFu;
+    uint32_t in = 0;
+    req.shiftInOut(1, DR, Idle, 32, &out, &in);
+    EXPECT_EQ(in, 0xFFFFFFF8u);  // three captured zeros, then the ones
+}
+
+// ---- clock ----
+
+TEST(ScanControllerClock, ProgrammedSettingStaysInForceAndAboveTheMaximumDataArriveLate) {
+    BoardDescription description = threeDevices();
+    description.maxWorkingHz = 20000000;
+    description.measureFactor = 1.5;
+    ScanController board(description);
+    ScanAdapter &a = *board.adapter();
+    uint32_t hz = 0;
+    ASSERT_EQ(a.MeasureClock(board.context(), &hz), 0);
+    EXPECT_EQ(hz, 750000u);  // 500 kHz at power-up, times 1.5
+
+    ASSERT_EQ(a.ProgramClock(board.context(), 1, 7, 0x0400), 0);  // 16 MHz, whatever the program
+    EXPECT_EQ(board.clock().setting(), 0x0400u);
+    expectDelay(board, 13);
+
+    ASSERT_EQ(a.ProgramClock(board.context(), 1, 4, 0x0420), 0);  // 24 MHz
+    ASSERT_EQ(a.MeasureClock(board.context(), &hz), 0);
+    EXPECT_EQ(hz, 36000000u);
+    expectDelay(board, 14);
+}
+
+TEST(ScanControllerClock, CapabilitiesAndInfo) {
+    BoardDescription description = threeDevices();
+    description.canMeasure = false;
+    description.controllerKind = 11;
+    description.extraBits = 2;
+    ScanController board(description);
+    ScanAdapter &a = *board.adapter();
+    uint8_t program = 9, measure = 9, flag = 0;
+    uint32_t value = 0;
+    ASSERT_EQ(a.GetClockCaps(board.context(), &program, &measure), 0);
+    EXPECT_EQ(program, 1);
+    EXPECT_EQ(measure, 0);
+    EXPECT_EQ(a.MeasureClock(board.context(), &value), BoardRequestRefused);
+    ASSERT_EQ(a.QueryInfo(board.context(), 3, &flag, &value), 0);
+    EXPECT_EQ(value, 11u);
+    ASSERT_EQ(a.QueryInfo(board.context(), 2, &flag, &value), 0);
+    EXPECT_EQ(value, 2u);
+    EXPECT_EQ(a.QueryInfo(board.context(), 4, &flag, &value), BoardRequestRefused);
+    const RateRecord rate{1, {0, 0, 0}, 123456};
+    ASSERT_EQ(a.SetClockRate(board.context(), &rate), 0);
+    EXPECT_EQ(board.announcedHz(), 123456u);
+}
+
+// ---- other slots ----
+
+TEST(ScanControllerSlots, LinkDelayStaysInItsRange) {
+    BoardDescription description = threeDevices();
+    description.linkDelayMinimum = 1;
+    description.linkDelayMaximum = 6;
+    description.linkDelayStart = 2;
+    ScanController board(description);
+    ScanAdapter &a = *board.adapter();
+    uint32_t minimum = 0, maximum = 0, current = 0;
+    ASSERT_EQ(a.GetLinkDelay(board.context(), &minimum, &maximum, &current), 0);
+    EXPECT_EQ(minimum, 1u);
+    EXPECT_EQ(maximum, 6u);
+    EXPECT_EQ(current, 2u);
+    EXPECT_EQ(a.AdjustLinkDelay(board.context(), 4), 0);
+    EXPECT_EQ(a.AdjustLinkDelay(board.context(), 1), BoardRequestRefused);
+    EXPECT_EQ(a.AdjustLinkDelay(board.context(), -6), BoardRequestRefused);
+    EXPECT_EQ(board.linkDelay(), 6u);
+    EXPECT_EQ(board.linkDelayChanges(), std::vector<int32_t>({4}));
+}
+
+TEST(ScanControllerSlots, EndDelaysFollowTheSelectorBytes) {
+    BoardDescription description = threeDevices();
+    description.endDelayOnce = 5;
+    description.endDelayMany = 9;
+    ScanController board(description);
+    ScanAdapter &a = *board.adapter();
+    EndDelayRecord saved{};
+    saved.selectOnce = saved.selectMany = 1;
+    ASSERT_EQ(a.GetEndDelays(board.context(), &saved), 0);
+    EXPECT_EQ(saved.endOnce, 5u);
+    EXPECT_EQ(saved.endMany, 9u);
+    EndDelayRecord zero{};
+    zero.selectOnce = zero.selectMany = 1;
+    ASSERT_EQ(a.SetEndDelays(board.context(), &zero), 0);
+    EXPECT_EQ(board.endDelayOnce(), 0u);
+    EndDelayRecord onlyMany{};
+    onlyMany.selectMany = 1;
+    onlyMany.endOnce = 77;
+    onlyMany.endMany = 3;
+    ASSERT_EQ(a.SetEndDelays(board.context(), &onlyMany), 0);
+    EXPECT_EQ(board.endDelayOnce(), 0u);
+    EXPECT_EQ(board.endDelayMany(), 3u);
+}
+
+TEST(ScanControllerSlots, ChannelTwoKeepsEveryPostedPairAndFailuresAreReturned) {
+    ScanController board(threeDevices());
+    ScanAdapter &a = *board.adapter();
+    uint8_t accepted = 0;
+    ASSERT_EQ(a.QueryOption(board.context(), 2, &accepted), 0);
+    EXPECT_EQ(accepted, 1);
+    ASSERT_EQ(a.SetOption(board.context(), 2, &accepted, 1), 0);
+    for (uint32_t word : {0x601u, 2048u, 0x701u, 13u}) ASSERT_EQ(a.PostValue(board.context(), 2, &accepted, word), 0);
+    const std::vector<PostedRecord> records = board.postedRecords();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1].tag, 0x701u);
+    EXPECT_EQ(records[1].value, 13u);
+    EXPECT_EQ(board.optionValues(), std::vector<uint8_t>({1}));
+    EXPECT_EQ(a.PostValue(board.context(), 3, &accepted, 1), BoardRequestRefused);
+    EXPECT_EQ(a.ReportFailure(board.context(), -620), -620);
+    EXPECT_EQ(board.failureReports(), std::vector<int32_t>({-620}));
+}
+
+// ---- faults ----
+
+TEST(ScanControllerFaults, SlotFailsOnItsNthCallOrAlways) {
+    BoardDescription description = threeDevices();
+    description.faults.slots = {{12, 2, -350}, {51, 0, -77}};
+    ScanController board(description);
+    BoardRequests req(board);
+    EXPECT_EQ(req.move(1, Idle), 0);
+    EXPECT_EQ(req.move(1, PauseDr), -350);
+    EXPECT_EQ(board.tapState(), S::RunTestIdle);  // the failed move did nothing
+    EXPECT_EQ(req.move(1, PauseDr), 0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(req.a.Synchronize(req.c, 12, 0), -77);
+    EXPECT_EQ(board.callCount(12), 3u);
+}
+
+TEST(ScanControllerFaults, ControllerFaultsLastUntilTheirRecoveryOrAlways) {
+    for (FaultSpan span : {FaultSpan::UntilRecovery, FaultSpan::Always}) {
+        BoardDescription description = threeDevices();
+        description.faults.notReady = span;
+        description.faults.lostSync = span;
+        description.faults.tapAway = span;
+        ScanController board(description);
+        ScanAdapter &a = *board.adapter();
+        void *c = board.context();
+        const bool recovers = span == FaultSpan::UntilRecovery;
+        uint8_t ready = 1;
+        uint32_t state = 0;
+        ASSERT_EQ(a.QueryReady(c, &ready), 0);
+        EXPECT_EQ(ready, 0);
+        EXPECT_EQ(a.Synchronize(c, 12, 0), SyncLostCode);
+        ASSERT_EQ(a.GetTapState(c, &state), 0);
+        EXPECT_EQ(state, static_cast<uint32_t>(S::Exit2Dr));
+
+        ASSERT_EQ(a.MakeReady(c, 1, 1, 0), 0);
+        ASSERT_EQ(a.ResetScan(c, 0, 1, 0, 0, 0, 0), 0);
+        ASSERT_EQ(a.QueryReady(c, &ready), 0);
+        EXPECT_EQ(ready, recovers ? 1 : 0);
+        EXPECT_EQ(a.Synchronize(c, 12, 0), recovers ? 0 : SyncLostCode);
+        ASSERT_EQ(a.GetTapState(c, &state), 0);
+        EXPECT_EQ(state, recovers ? static_cast<uint32_t>(S::TestLogicReset) : static_cast<uint32_t>(S::Exit2Dr));
+    }
+}
+
+TEST(ScanControllerFaults, WithheldAcceptedByteKeepsNothing) {
+    BoardDescription description = threeDevices();
+    description.faults.withholdAccepted = true;
+    ScanController board(description);
+    uint8_t accepted = 0;
+    ASSERT_EQ(board.adapter()->PostValue(board.context(), 2, &accepted, 0x601), 0);
+    EXPECT_EQ(accepted, 0);
+    EXPECT_TRUE(board.postedWords().empty());
+}
+
+struct PathFaultCase {
+    PathFaultKind kind;
+    uint32_t extraLength;
+};
+
+TEST(ScanControllerFaults, PathFaultsChangeOnlyTheirPath) {
+    for (const PathFaultCase &c : {PathFaultCase{PathFaultKind::StuckAtOne, 0}, PathFaultCase{PathFaultKind::StuckAtZero, 0},
+                                   PathFaultCase{PathFaultKind::Broken, 0}, PathFaultCase{PathFaultKind::Long, 21}}) {
+        BoardDescription description = threeDevices();
+        description.faults.paths = {{ScanPath::Data, c.kind, c.extraLength}};
+        ScanController board(description);
+        expectDelay(board, 13);  // the instruction path is untouched
+        BoardRequests req(board);
+        const std::vector<uint32_t> out = pattern(8, 5);
+        std::vector<uint32_t> in(8, 0);
+        req.fill(1, IR, 1, PauseIr, 13, 1);  // every device in bypass: 3 bits
+        ASSERT_EQ(req.shiftInOut(1, DR, PauseDr, 256, out.data(), in.data()), 0);
+        unsigned ones = 0, delayedMatches = 0;
+        for (uint32_t i = 0; i < 256; ++i) {
+            ones += bitAt(in.data(), i);
+            if (i >= 24 && bitAt(in.data(), i) == bitAt(out.data(), i - 24)) ++delayedMatches;
+        }
+        switch (c.kind) {
+        case PathFaultKind::StuckAtOne: EXPECT_EQ(ones, 256u); break;
+        case PathFaultKind::StuckAtZero: EXPECT_EQ(ones, 0u); break;
+        case PathFaultKind::Broken:
+            EXPECT_GT(ones, 64u);
+            EXPECT_LT(ones, 192u);
+            EXPECT_LT(delayedMatches, 200u);
+            break;
+        case PathFaultKind::Long: EXPECT_EQ(delayedMatches, 256u - 24u); break;  // 3 bypass + 21 bits
+        }
+    }
+}
+
+TEST(ScanControllerFaults, BadDescriptionIsRefusedWithEveryProblem) {
+    BoardDescription description = threeDevices();
+    description.devices[0].irCapture = 0x2;
+    description.linkDelayStart = 99;
+    description.faults.slots = {{9, 0, -1}};
+    try {
+        ScanController board(description);
+        FAIL() << "a bad description was accepted";
+    } catch (const std::invalid_argument &error) {
+        const std::string text = error.what();
+        EXPECT_NE(text.find("device 0"), std::string::npos) << text;
+        EXPECT_NE(text.find("starting link delay"), std::string::npos) << text;
+        EXPECT_NE(text.find("slot 9"), std::string::npos) << text;
+    }
+}
+
+}  // namespace
+}  // namespace morlo::sim
