@@ -26,8 +26,7 @@ ScanRecord moveRecord(std::uint32_t exitPath, std::uint32_t endState) {
     return record;
 }
 
-ScanRecord fillRecord(std::uint32_t entry, std::uint32_t registerId, std::uint32_t exitPath,
-                      std::uint32_t endState) {
+ScanRecord fillRecord(std::uint32_t entry, std::uint32_t registerId, std::uint32_t exitPath, std::uint32_t endState) {
     ScanRecord record{};
     record.entry = entry;
     record.registerId = registerId;
@@ -40,8 +39,7 @@ ScanRecord fillRecord(std::uint32_t entry, std::uint32_t registerId, std::uint32
     return record;
 }
 
-ScanRecord bufferRecord(std::uint32_t entry, std::uint32_t registerId, std::uint32_t endState,
-                        std::uint32_t bitCount) {
+ScanRecord bufferRecord(std::uint32_t entry, std::uint32_t registerId, std::uint32_t endState, std::uint32_t bitCount) {
     ScanRecord record{};
     record.entry = entry;
     record.registerId = registerId;

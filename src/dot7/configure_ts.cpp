@@ -36,7 +36,8 @@ std::int32_t level(Handle *handle, const Dot7Options *dot7, std::uint32_t n) {
 }
 
 std::int32_t readBackAll(Handle *handle, std::uint32_t *values) {
-    for (std::uint8_t index = 0; index < ReadBackCount; ++index) MORLO_TRY(readBackRegister(handle, index, &values[index]));
+    for (std::uint8_t index = 0; index < ReadBackCount; ++index)
+        MORLO_TRY(readBackRegister(handle, index, &values[index]));
     return MRL_SUCCESS;
 }
 

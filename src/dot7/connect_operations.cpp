@@ -27,7 +27,7 @@ struct LinkDelayChange {
 enum class Prediction : std::uint8_t { Refused, Zero, Three, One, MinusOneWithDivisor };
 
 constexpr Prediction DtsPrediction[9] = {
-    Prediction::Refused, Prediction::Refused, Prediction::Three, Prediction::Three, Prediction::Three,
+    Prediction::Refused, Prediction::Refused, Prediction::Three,   Prediction::Three,   Prediction::Three,
     Prediction::One,     Prediction::One,     Prediction::Refused, Prediction::Refused,
 };
 constexpr Prediction TsPrediction[9] = {

@@ -2,8 +2,8 @@
 // registers, the target's TAP.7 control level, two-part commands and
 // read-backs. All of them are built from moves and data-register scans whose
 // bit counts carry the meaning.
-#include "dot7/command_layer.h"
 #include "dot7/adapter.h"
+#include "dot7/command_layer.h"
 #include "frame/handle.h"
 #include "frame/result.h"
 
@@ -69,8 +69,8 @@ std::int32_t setControlLevel(Handle *handle, std::uint32_t level, std::uint32_t 
                         remaining, 1);
     }
     // The path of the flush into Pause-DR passes Capture-DR: the first zero-bit scan.
-    MORLO_TRY(fillScan(handle, EntryFromCurrent, MRL_REGISTER_INSTRUCTION, ExitShortest, MRL_TAP_PAUSE_DR,
-                       flushBits, 1));
+    MORLO_TRY(
+        fillScan(handle, EntryFromCurrent, MRL_REGISTER_INSTRUCTION, ExitShortest, MRL_TAP_PAUSE_DR, flushBits, 1));
     for (std::uint32_t scan = 1; scan < level; ++scan) MORLO_TRY(moveTap(handle, ExitViaUpdateDr, MRL_TAP_PAUSE_DR));
     return fillScan(handle, EntryViaUpdateDr, MRL_REGISTER_DATA, ExitShortest, MRL_TAP_RUN_TEST_IDLE, 1, 1);
 }

@@ -8,8 +8,7 @@
 
 namespace morlo {
 
-std::int32_t changeLinkDelay(Handle *handle, bool absolute, std::uint32_t target, bool relative,
-                             std::int32_t change) {
+std::int32_t changeLinkDelay(Handle *handle, bool absolute, std::uint32_t target, bool relative, std::int32_t change) {
     if (handle == nullptr || handle->controlState == nullptr) return MRL_BAD_ARGUMENT;
     ControlState &shared = *handle->controlState;
     std::uint32_t minimum = 0, maximum = 0, current = 0;
@@ -32,8 +31,7 @@ std::int32_t changeLinkDelay(Handle *handle, bool absolute, std::uint32_t target
     MORLO_TRY(adapter::AdjustLinkDelay(handle, step));
 
     // A change beyond the last slot is applied but can never be taken back.
-    if (recorded && shared.linkDelayDepth < LinkDelayStackUsed)
-        shared.linkDelayStack[shared.linkDelayDepth++] = step;
+    if (recorded && shared.linkDelayDepth < LinkDelayStackUsed) shared.linkDelayStack[shared.linkDelayDepth++] = step;
     return MRL_SUCCESS;
 }
 

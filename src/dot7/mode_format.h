@@ -13,8 +13,7 @@ namespace morlo {
 // Sets the link delay to `target` (absolute), changes it by `change`
 // (relative), or with both flags false takes back the last recorded change.
 // Absolute and relative changes are recorded on the ControlState's stack.
-std::int32_t changeLinkDelay(Handle *handle, bool absolute, std::uint32_t target, bool relative,
-                             std::int32_t change);
+std::int32_t changeLinkDelay(Handle *handle, bool absolute, std::uint32_t target, bool relative, std::int32_t change);
 
 // Connect (enable, not programOnly), disconnect (neither), or clock source
 // only (programOnly; enable picks the configured source, else source 1).

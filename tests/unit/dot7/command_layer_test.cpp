@@ -1,10 +1,11 @@
 // The command layer: records built byte-exact, DTS register access, control
 // levels, two-part commands, read-backs, the end-delay swap, the clock
 // fallback and the busy wait.
+#include "dot7/command_layer.h"
+
 #include <chrono>
 #include <cstring>
 
-#include "dot7/command_layer.h"
 #include "dot7_fixture.h"
 
 namespace morlo::test {
@@ -39,8 +40,7 @@ TEST_F(CommandLayerTest, FillScanRecordAndDescriptorAreByteExact) {
     const AdapterCall &call = fake.calls.at(0);
     EXPECT_EQ(call.text, "ScanFill e2 r2 x1 s2 n300 fill1");
     EXPECT_EQ(wordsOf(*call.scan), (std::vector<std::uint32_t>{2, 2, 1, 2, 2, 4, 0, 1, 1, 0}));
-    EXPECT_EQ(bytesOf(*call.fill),
-              (std::vector<std::uint8_t>{1, 0, 0, 0, 0, 0, 0, 0, 0x2C, 0x01, 0, 0, 1, 0, 0, 0}));
+    EXPECT_EQ(bytesOf(*call.fill), (std::vector<std::uint8_t>{1, 0, 0, 0, 0, 0, 0, 0, 0x2C, 0x01, 0, 0, 1, 0, 0, 0}));
 }
 
 TEST_F(CommandLayerTest, BufferScansCarryTheBitCountAndTheWordAddresses) {
@@ -157,10 +157,10 @@ TEST_F(CommandLayerTest, LevelZeroFlushesInPiecesOfAtMost1024Bits) {
 TEST_F(CommandLayerTest, LevelNMakesNZeroBitScansAndAOneBitScan) {
     const std::pair<std::uint32_t, Calls> cases[] = {
         {1, {"ScanFill e1 r1 x1 s5 n2048 fill1", "ScanFill e2 r2 x1 s2 n1 fill1"}},
-        {3,
-         {"ScanFill e1 r1 x1 s5 n2048 fill1", "MoveTo x2 s5", "MoveTo x2 s5", "ScanFill e2 r2 x1 s2 n1 fill1"}},
-        {7, {"ScanFill e1 r1 x1 s5 n2048 fill1", "MoveTo x2 s5", "MoveTo x2 s5", "MoveTo x2 s5", "MoveTo x2 s5",
-             "MoveTo x2 s5", "MoveTo x2 s5", "ScanFill e2 r2 x1 s2 n1 fill1"}},
+        {3, {"ScanFill e1 r1 x1 s5 n2048 fill1", "MoveTo x2 s5", "MoveTo x2 s5", "ScanFill e2 r2 x1 s2 n1 fill1"}},
+        {7,
+         {"ScanFill e1 r1 x1 s5 n2048 fill1", "MoveTo x2 s5", "MoveTo x2 s5", "MoveTo x2 s5", "MoveTo x2 s5",
+          "MoveTo x2 s5", "MoveTo x2 s5", "ScanFill e2 r2 x1 s2 n1 fill1"}},
     };
     for (const auto &[level, expected] : cases) {
         fake.clearCalls();

@@ -16,8 +16,8 @@ protected:
 
     // End delays swapped, target flushed (2048 bits), DTS at control level 7.
     static Calls head() {
-        return Calls{"GetEndDelays", "SetEndDelays o0 m0", "MoveTo x1 s2", "Synchronize"} + flush(2048) +
-               level(7, 64) + Calls{"MoveTo x1 s2"};
+        return Calls{"GetEndDelays", "SetEndDelays o0 m0", "MoveTo x1 s2", "Synchronize"} + flush(2048) + level(7, 64) +
+               Calls{"MoveTo x1 s2"};
     }
     static Calls tail() { return Calls{"MoveTo x1 s2"} + flush(64) + Calls{"SetEndDelays o7 m9"}; }
 
@@ -63,9 +63,8 @@ TEST_F(ConfigureDtsTest, ClockSourceOnlyFollowsTheTable) {
         bool enable;
         unsigned value;
     } cases[] = {
-        {DtsDoubleDecker, 0x10, 1, true, 0}, {DtsDoubleDecker, 0x10, 3, true, 2},
-        {DtsDoubleDecker, 0x10, 6, true, 5}, {DtsDoubleDecker, 0x10, 6, false, 0},
-        {DtsSingleDecker, 0x20, 5, true, 4}, {DtsSingleDecker, 0x20, 6, true, 5},
+        {DtsDoubleDecker, 0x10, 1, true, 0},  {DtsDoubleDecker, 0x10, 3, true, 2}, {DtsDoubleDecker, 0x10, 6, true, 5},
+        {DtsDoubleDecker, 0x10, 6, false, 0}, {DtsSingleDecker, 0x20, 5, true, 4}, {DtsSingleDecker, 0x20, 6, true, 5},
         {DtsSingleDecker, 0x20, 4, false, 0}, {DtsProbeGamma, 0x50, 5, true, 4},
     };
     for (const auto &entry : cases) {
@@ -107,7 +106,8 @@ TEST_F(ConfigureDtsTest, ProbeAlphaGetsADividerButNoSourceAndProbeBetaNeither) {
 
 TEST_F(ConfigureDtsTest, KindSevenOnlyHearsThePinCount) {
     handle.dtsType = DtsProbeDelta;
-    const std::pair<std::uint32_t, const char *> widths[] = {{1, "Dot7Notify 0x1002 0x4"}, {2, "Dot7Notify 0x1002 0x2"}};
+    const std::pair<std::uint32_t, const char *> widths[] = {{1, "Dot7Notify 0x1002 0x4"},
+                                                             {2, "Dot7Notify 0x1002 0x2"}};
     for (const auto &[width, expected] : widths) {
         handle.dot7.tsPinWidth = width;
         fake.clearCalls();
@@ -176,8 +176,8 @@ TEST_F(ConfigureDtsTest, AutomaticTakesTheDetectedKindAndItsTables) {
 
 TEST(DtsClockDividerTest, FirstDividerAtOrBelowTheTarget) {
     const std::pair<std::uint32_t, unsigned> cases[] = {
-        {25000000, 1},  {10000000, 4}, {100000000, 0}, {46875000, 0}, {46874999, 1}, {23437500, 1},
-        {23437499, 2},  {4545454, 10}, {781250, 63},   {781249, 63},  {0, 63},
+        {25000000, 1}, {10000000, 4}, {100000000, 0}, {46875000, 0}, {46874999, 1}, {23437500, 1},
+        {23437499, 2}, {4545454, 10}, {4400000, 11},  {781250, 63},  {781249, 63},  {0, 63},
     };
     for (const auto &[hz, divider] : cases) EXPECT_EQ(dtsClockDivider(hz), divider) << hz << " Hz";
 }

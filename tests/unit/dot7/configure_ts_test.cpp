@@ -59,8 +59,9 @@ TEST_F(ConfigureTsTest, PinCommandFollowsPinWidthAndTheSwappedBit) {
         std::uint32_t readBack2;
         int part2;  // -1: no pin command
     } cases[] = {
-        {1, PinsReported, 9},  {1, PinsReported | PinsSwapped, 10}, {2, PinsReported, 10},
-        {2, PinsReported | PinsSwapped, 9}, {3, PinsReported, 8}, {1, PinsSwapped, -1},
+        {1, PinsReported, 9},  {1, PinsReported | PinsSwapped, 10},
+        {2, PinsReported, 10}, {2, PinsReported | PinsSwapped, 9},
+        {3, PinsReported, 8},  {1, PinsSwapped, -1},
     };
     for (const auto &entry : cases) {
         handle.dot7.tsPinWidth = entry.pinWidth;

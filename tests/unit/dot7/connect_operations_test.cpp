@@ -1,9 +1,10 @@
 // The four IEEE 1149.7 operations: whole connect and disconnect cycles, the
 // link-delay rules of both forms, the usage and kind exits, and failure reports.
+#include "dot7/connect_operations.h"
+
 #include <cstring>
 #include <functional>
 
-#include "dot7/connect_operations.h"
 #include "dot7/mode_format.h"
 #include "dot7_fixture.h"
 
@@ -35,8 +36,12 @@ protected:
         EXPECT_EQ(run(&copy), 0);
         return model.texts();
     }
-    Calls dtsConnect() { return modelCalls([](Handle *h) { return configureDts(h, &h->dot7, true, false); }); }
-    Calls dtsDisconnect() { return modelCalls([](Handle *h) { return configureDts(h, &h->dot7, false, false); }); }
+    Calls dtsConnect() {
+        return modelCalls([](Handle *h) { return configureDts(h, &h->dot7, true, false); });
+    }
+    Calls dtsDisconnect() {
+        return modelCalls([](Handle *h) { return configureDts(h, &h->dot7, false, false); });
+    }
     Calls dtsSource(bool enable) {
         return modelCalls([enable](Handle *h) { return configureDts(h, &h->dot7, enable, true); });
     }
@@ -62,8 +67,8 @@ protected:
 };
 
 TEST_F(ConnectOperationsTest, FullCycleWithTheEmulatorClockSource) {
-    const Calls expected = linkDelayChange(3) + dtsConnect() + linkDelayChange(-1) + tsFormat(true) +
-                           tsFormat(false) + linkDelayChange(1) + dtsDisconnect() + linkDelayChange(-3);
+    const Calls expected = linkDelayChange(3) + dtsConnect() + linkDelayChange(-1) + tsFormat(true) + tsFormat(false) +
+                           linkDelayChange(1) + dtsDisconnect() + linkDelayChange(-3);
     runCycle();
     EXPECT_EQ(fake.texts(), expected);
 }

@@ -44,7 +44,7 @@ TEST_F(LinkDelayTest, TwoHandlesOfOneControllerShareTheStack) {
     other.controlState = &state;
     ASSERT_EQ(relative(2), 0);
     ASSERT_EQ(relative(5, &other), 0);
-    ASSERT_EQ(takeBack(), 0);        // undoes the other handle's change first
+    ASSERT_EQ(takeBack(), 0);  // undoes the other handle's change first
     ASSERT_EQ(takeBack(&other), 0);
     EXPECT_EQ(fake.texts(AdapterSlot::AdjustLinkDelay), (Calls{"AdjustLinkDelay 2", "AdjustLinkDelay -5"}));
     EXPECT_EQ(otherFake.texts(AdapterSlot::AdjustLinkDelay), (Calls{"AdjustLinkDelay 5", "AdjustLinkDelay -2"}));
