@@ -1,0 +1,148 @@
+// Seeded random texts of 0 to 300 bytes through every parser. The parsers
+// that take a length get exact-size heap copies with no terminator, so the
+// sanitizer build reports any read past the length; the others get
+// terminated texts, as the property source guarantees. Every result must
+// also keep the parser's own promises.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "config/clock_options.h"
+#include "config/dot7_options.h"
+#include "config/general_options.h"
+#include "config/number_text.h"
+#include "config/pod_options.h"
+#include "config/value_parsing.h"
+#include "support/fake_property_source.h"
+
+namespace morlo {
+namespace {
+
+constexpr unsigned Cases = 4000;
+constexpr std::size_t LongestText = 300;
+
+// Half the texts come from the characters the parsers care about, so that
+// they reach deep into each parser; the rest are any bytes.
+std::string randomText(std::mt19937 &random) {
+    static const char interesting[] = "0123456789..xXeE+- \tkKmMhHzZdefaultsnoyQX71-:/\\\x80\xff";
+    std::uniform_int_distribution<std::size_t> lengthOf(0, LongestText);
+    std::size_t length = lengthOf(random);
+    if (random() % 2 == 0) length %= 20;  // short texts are the likely ones
+    const bool anyByte = random() % 2 == 0;
+    std::string text(length, '\0');
+    for (char &c : text) {
+        c = anyByte ? static_cast<char>(random() & 0xFF) : interesting[random() % (sizeof interesting - 1)];
+    }
+    return text;
+}
+
+std::unique_ptr<char[]> exactCopy(const std::string &text) {
+    std::unique_ptr<char[]> copy(new char[text.size()]);
+    if (!text.empty()) std::memcpy(copy.get(), text.data(), text.size());
+    return copy;
+}
+
+constexpr Keyword Entries[] = {{"default", 0}, {"single", 1}, {"series", 2}, {"1.0", 3}};
+constexpr KeywordList List = keywordList(Entries);
+
+TEST(ParserFuzz, LengthTakingParsersStayWithinTheText) {
+    std::mt19937 random(20261222u);
+    for (unsigned i = 0; i < Cases; ++i) {
+        const std::string text = randomText(random);
+        const std::unique_ptr<char[]> copy = exactCopy(text);
+        const char *p = copy.get();
+        const std::size_t n = text.size();
+
+        std::size_t index = 99;
+        if (MatchKeywordPrefix(p, n, List, &index)) {
+            ASSERT_LT(index, List.count);
+        }
+        IsAbbreviationOf("default", p, n);
+
+        ClockSetting setting = 0;
+        if (ParseFrequencyText(p, n, &setting)) {
+            ASSERT_LE(setting & 0xFFu, 63u);
+            ASSERT_EQ(0u, setting >> 16);
+            ASSERT_FALSE(ClockSettingBelow(ClockMaximum, setting)) << text;
+        } else {
+            ASSERT_EQ(NoClockSetting, setting);
+        }
+
+        std::uint32_t address = 0;
+        if (ParseDottedAddress(p, n, &address)) {
+            ASSERT_TRUE(n >= 7 && n <= 15);
+        }
+
+        std::uint64_t magnitude = 0;
+        bool negative = false;
+        ASSERT_LE(scanAutoBaseNumber(p, n, &magnitude, &negative), n);
+        std::int64_t integer = 0;
+        ASSERT_LE(scanDecimalInteger(p, n, &integer), n);
+        readHexDigits(p, n);
+        DecimalText number{};
+        if (scanLeadingDecimal(p, n, &number)) {
+            ASSERT_LE(number.length, n);
+            const double value = decimalToDouble(number);
+            ASSERT_GE(value, 0.0);
+            decimalToScaledInteger(number, 3);
+        }
+        HashSerialContinue(HashSeed, p, n);
+    }
+}
+
+TEST(ParserFuzz, TerminatedTextParsers) {
+    std::mt19937 random(1149u);
+    for (unsigned i = 0; i < Cases; ++i) {
+        const std::string text = randomText(random);
+        const char *p = text.c_str();  // ends at the first NUL, as the source's text would
+        std::size_t index = 99;
+        if (MatchKeywordExact(p, List, &index)) {
+            ASSERT_LT(index, List.count);
+        }
+        std::uint8_t truth = 9;
+        if (ParseTruthWord(p, &truth)) {
+            ASSERT_LE(truth, 1);
+        }
+        const char *name = FileNamePart(p);
+        ASSERT_TRUE(name >= p && name <= p + std::strlen(p));
+        ASSERT_EQ(HashSerial(p), HashSerialContinue(HashSeed, p, std::strlen(p)));
+    }
+}
+
+TEST(ParserFuzz, BlocksAcceptOrRefuseAnyText) {
+    static const char *const names[] = {
+        "KOVIT.LINKDLY",        "KOVIT.TDOEDGE",       "KOVIT.END_DELAY_ONCE", "KOVIT.JTAGBOOT_VALUE",
+        "KOVIT.TCLK_FREQUENCY", "KOVIT.TCLK_REFERENCE", "KOVIT.TCLK_SCAN_BITS", "KOVIT.TCLK_PATH_IRSIZE",
+        "DOT7.DTS_FREQUENCY",   "DOT7.TS_LINKDLY",     "DOT7.TS_CID",          "DOT7.TS_FORMAT",
+        "KOVIT.ECOM_DRVR",      "KOVIT.ECOM_SERIAL",   "DALN.POD_DRVR",        "DALN.POD_SERIAL",
+        "DALN.POD_VOLTAGE",     "DALN.POD_SUPPLY",     "KOVIT.UART_BAUD_RATE_THRESHOLD",
+    };
+    std::mt19937 random(4u);
+    for (unsigned i = 0; i < Cases / 4; ++i) {
+        test::FakePropertySource source;
+        source.set("KOVIT.ECOM_DRVR", "probe_deltau.out");
+        source.set("DALN.POD_DRVR", "probe_epsilon.dll");
+        source.set(names[random() % (sizeof names / sizeof names[0])], randomText(random));
+        source.set(names[random() % (sizeof names / sizeof names[0])], randomText(random));
+        GeneralOptions general;
+        PodOptions pod;
+        ClockOptions clock;
+        Dot7Options dot7;
+        parseGeneralOptions(source.context(), source.table(), &general);
+        if (parsePodOptions(source.context(), source.table(), &pod) == MRL_SUCCESS) {
+            ASSERT_LT(std::strlen(pod.ecomDriver), sizeof pod.ecomDriver);
+            ASSERT_LT(std::strlen(pod.podSerial), sizeof pod.podSerial);
+            postProcessPodOptions(&pod);
+        }
+        if (parseClockOptions(source.context(), source.table(), &clock) == MRL_SUCCESS) {
+            ASSERT_EQ(0u, clock.scanBits % 32);
+        }
+        parseDot7Options(source.context(), source.table(), &dot7);
+    }
+}
+
+}  // namespace
+}  // namespace morlo
