@@ -41,12 +41,18 @@ constexpr unsigned ClockHighestFraction = 63;
 
 ClockSetting PackClockSetting(std::int8_t exponent, std::uint8_t fraction, ClockSetting *out = nullptr);
 void UnpackClockSetting(ClockSetting setting, std::int8_t *exponent, std::uint8_t *fraction);
+// Truncated toward zero; saturates at INT64_MAX for exponents beyond 64 bits of hertz.
 std::int64_t ClockSettingToHz(ClockSetting setting);
 bool ClockSettingAtLeast(ClockSetting a, ClockSetting b);
 bool ClockSettingBelow(ClockSetting a, ClockSetting b);
+// setting * (1 + (step+1)/64), on the 1/64 grid.
 void RaiseClockSetting(ClockSetting *setting, std::uint32_t step);
+// setting * (1 - (step-1)/64), renormalised over as many octaves as the step
+// needs; steps outside 1..64 are held to the nearer end.
 void LowerClockSetting(ClockSetting *setting, std::uint32_t step);
 void SubtractClockSetting(ClockSetting *setting, ClockSetting other);
+// NoClockSetting for a value that is not positive and finite or whose octave
+// does not fit the exponent byte.
 ClockSetting ClockSettingFromReal(double value);
 ClockSetting ClockSettingFromHalfMegahertz(std::uint32_t hz);
 
