@@ -130,6 +130,8 @@ bool decodeStatus(ConnectAccount *account, const ClockRecord &record) {
     return false;
 }
 
+bool isSearchPhase(const std::string &phase) { return phase == "climb" || phase == "bisect" || phase == "retreat"; }
+
 bool decodeScanTest(ConnectAccount *account, const ClockRecord &record) {
     for (const StepName &step : Steps) {
         if (step.step != stepOf(record.tag) || (record.tag & 0xFFFu) != KindScanTest) continue;
@@ -142,6 +144,7 @@ bool decodeScanTest(ConnectAccount *account, const ClockRecord &record) {
         test.outcomeText = outcomeText(test.outcome);
         if (step.step == 0x4000) {
             if (test.passed) test.outcomeText = "lengths found and agree";
+            if (test.outcome == 5) test.outcomeText = "lengths disagree, or a path returns constant data";
             account->measurement = test;
         } else {
             test.number = static_cast<int>(account->tries.size()) + 1;
@@ -169,6 +172,12 @@ ConnectAccount decodeClockRecords(const std::vector<ClockRecord> &records) {
     return account;
 }
 
+bool searched(const ConnectAccount &account) {
+    for (const ScanTry &test : account.tries)
+        if (isSearchPhase(test.phase)) return true;
+    return false;
+}
+
 std::optional<ClockSetting> finalClock(const ConnectAccount &account) {
     if (account.tries.empty()) return std::nullopt;
     return account.tries.back().setting;
@@ -187,7 +196,7 @@ std::string formatMHz(double mhz) {
 }
 
 std::string describeSetting(ClockSetting setting) {
-    if (setting == NoClockSetting) return "no setting";
+    if (setting == NoClockSetting) return "the clock in force (nothing programmed)";
     char pair[24];
     std::snprintf(pair, sizeof pair, " (%d,%u)", static_cast<std::int8_t>((setting >> 8) & 0xFFu), setting & 0xFFu);
     return formatMHz(settingMHz(setting)) + " MHz" + pair;

@@ -55,7 +55,10 @@ std::optional<ClockSetting> finalClock(const ConnectAccount &account);
 
 // Frequency of a setting: 2^e * (1 + m/64) MHz.
 double settingMHz(ClockSetting setting);
-// "10.375 MHz (3,19)", or "no setting".
+// Whether the clock choice was a search (climb, bisect, retreat tries).
+bool searched(const ConnectAccount &account);
+
+// "10.375 MHz (3,19)", or "the clock in force (nothing programmed)".
 std::string describeSetting(ClockSetting setting);
 // A frequency in MHz with as many digits as it needs ("0.5", "10.375", "0.000488281").
 std::string formatMHz(double mhz);

@@ -53,13 +53,13 @@ std::int32_t printIdentity(const host::LoadedLibrary &library, const std::string
         return created != 0 ? created : MRL_IDENTITY_INCOMPLETE;
     }
     nlohmann::ordered_json texts = nlohmann::ordered_json::object();
-    if (!json) out << "morlo identity\n  library" << std::string(22, ' ') << libraryPath << "\n";
+    if (!json) out << "morlo identity\n  library" << std::string(26, ' ') << libraryPath << "\n";
     for (int n = 0; n < MRL_IDENTITY_TEXTS; ++n) {
         const char *text = record->texts[n] != nullptr ? record->texts[n] : "";
         texts[IdentityTexts[n].key] = text;
         if (!json) {
             const std::string label = std::to_string(n) + " " + IdentityTexts[n].label;
-            out << "  " << label << std::string(label.size() < 29 ? 29 - label.size() : 1, ' ') << text << "\n";
+            out << "  " << label << std::string(label.size() < 33 ? 33 - label.size() : 1, ' ') << text << "\n";
         }
     }
     const std::int32_t deleted = library.DeleteProperty(&record);

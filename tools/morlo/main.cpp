@@ -46,7 +46,7 @@ const std::string *propertyText(const host::BoardFile &board, const char *name) 
     return it == board.properties.end() ? nullptr : &it->second.text;
 }
 
-int runBoardCommand(const std::string &command, const std::vector<int> &slots, const CommandLine &line,
+int runBoardCommand(const std::string &command, const std::vector<tool::Stage> &stages, const CommandLine &line,
                     const host::LoadedLibrary &library, const std::string &libraryPath) {
     const std::string boardPath =
         std::filesystem::path(line.board.empty() ? tool::defaultBoard() : line.board).lexically_normal().string();
@@ -62,14 +62,20 @@ int runBoardCommand(const std::string &command, const std::vector<int> &slots, c
     report.boardDescription = board.description;
     report.libraryPath = libraryPath;
     std::vector<tool::ClockRecord> records;
-    tool::runOnBoard(library, board, slots, &report, &records);
+    tool::runOnBoard(library, board, stages, &report, &records);
     if (command == "connect") {
         report.connect = tool::decodeClockRecords(records);
-        // The window of the clock search, for a search program on a board that has one.
-        report.window = tool::searchWindow(propertyText(board, "KOVIT.TCLK_FREQUENCY"),
-                                           propertyText(board, "KOVIT.TCLK_RETREAT"), board.target.controllerKind);
+        // The window the clock search aimed at, when there was a search.
+        if (tool::searched(*report.connect))
+            report.window = tool::searchWindow(propertyText(board, "KOVIT.TCLK_FREQUENCY"),
+                                               propertyText(board, "KOVIT.TCLK_RETREAT"), board.target.controllerKind);
         for (const std::string &record : report.connect->undecoded) report.notes.push_back("undecoded record " + record);
     }
+
+    const nlohmann::ordered_json *programmed = tool::lastFact(report, "clock_programmed");
+    if (command == "clock" && report.result == 0 && programmed != nullptr && *programmed == 0)
+        report.notes.push_back("nothing was programmed: slots 0 and 1 program the clock only for the "
+                               "fixed-frequency programs (KOVIT.TCLK_PROGRAM specific, adaptive or inverter)");
 
     if (line.json)
         std::cout << tool::reportJson(report).dump(2) << "\n";
@@ -89,43 +95,59 @@ int runBoardCommand(const std::string &command, const std::vector<int> &slots, c
     return report.result == 0 ? ExitSuccess : ExitLibraryFailure;
 }
 
+// The options a command takes, added to each command so its --help lists them.
+enum OptionSet : unsigned { LibraryOptions = 1, BoardOptions = 2, FaultOptions = 4, PictureOption = 8 };
+
+void addOptions(CLI::App *command, unsigned set, CommandLine *line) {
+    command->add_option("--library", line->library,
+                        "the library to load (default: the one beside morlo, else the one it was built with)")
+        ->type_name("PATH");
+    command->add_flag("--json", line->json, "print the report as JSON");
+    if (set & PictureOption) command->add_option("--svg", line->svg, "draw the clock search into this SVG file")->type_name("FILE");
+    if (set & FaultOptions)
+        command->add_option("--fault", line->faults,
+                            "SLOT[:N]=CODE: the board's adapter slot SLOT fails with CODE, always or only at "
+                            "call N (repeatable)")
+            ->type_name("SLOT[:N]=CODE")
+            ->allow_extra_args(false);
+    if (set & BoardOptions)
+        command->add_option("--set", line->settings, "NAME=TEXT: override one property of the board file (repeatable)")
+            ->type_name("NAME=TEXT")
+            ->allow_extra_args(false);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     CLI::App app{"morlo: runs the scan morlo library against a board file (a simulated board) and reports "
                  "what it found"};
     app.require_subcommand(1);
-    app.fallthrough();
     CommandLine line;
-    app.add_option("--library", line.library,
-                   "the library to load (default: the one beside morlo, else the one it was built with)");
-    app.add_flag("--json", line.json, "print the report as JSON");
-    app.add_option("--svg", line.svg, "draw the clock search into FILE (connect only)");
-    app.add_option("--fault", line.faults,
-                   "SLOT[:N]=CODE: the board's adapter slot SLOT fails with CODE, always or at call N (repeatable)")
-        ->allow_extra_args(false);
-    app.add_option("--set", line.settings, "NAME=TEXT: override one property of the board file (repeatable)")
-        ->allow_extra_args(false);
-
+    const unsigned runOptions = LibraryOptions | BoardOptions | FaultOptions;
     const std::string boardHelp = "the board file (default boards/default.toml)";
+
     CLI::App *connect = app.add_subcommand("connect", "connect the scan path (slot 2) and report the clock search");
     connect->add_option("BOARD", line.board, boardHelp);
+    addOptions(connect, runOptions | PictureOption, &line);
     CLI::App *clock = app.add_subcommand("clock", "program the configured and the beginning clock (slots 0 and 1)");
     clock->add_option("BOARD", line.board, boardHelp);
-    CLI::App *dot7 = app.add_subcommand("dot7", "bring the IEEE 1149.7 adapter and target up (slots 4, 6) or "
-                                                "up and then down again (slots 4, 6, then 7, 5)");
-    dot7->add_option("DIRECTION", line.direction, "up or down")->required()->check(CLI::IsMember({"up", "down"}));
+    addOptions(clock, runOptions, &line);
+    CLI::App *dot7 = app.add_subcommand("dot7", "bring the IEEE 1149.7 adapter and target up (slots 4, 6), or up "
+                                                "and then down again (slots 4, 6, then 7, 5)");
+    dot7->add_option("DIRECTION", line.direction, "up, or down (after up)")->required()->check(CLI::IsMember({"up", "down"}));
     dot7->add_option("BOARD", line.board, boardHelp);
+    addOptions(dot7, runOptions, &line);
     CLI::App *identity = app.add_subcommand("identity", "print the library's identity record");
+    addOptions(identity, LibraryOptions, &line);
     CLI::App *check = app.add_subcommand("check", "open a handle only: validate the board's configuration");
     check->add_option("BOARD", line.board, "the board file")->required();
+    addOptions(check, LibraryOptions | BoardOptions, &line);
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &failure) {
         return app.exit(failure) == 0 ? ExitSuccess : ExitUsage;
     }
-    if (!line.svg.empty() && !connect->parsed()) return usageError("--svg draws the clock search of connect only");
 
     const std::string libraryPath = line.library.empty() ? tool::defaultLibrary() : line.library;
     host::LoadedLibrary library;
@@ -137,16 +159,18 @@ int main(int argc, char **argv) {
         status = tool::printIdentity(library, libraryPath, line.json, std::cout) == 0 ? ExitSuccess
                                                                                        : ExitLibraryFailure;
     } else if (connect->parsed()) {
-        status = runBoardCommand("connect", {MRL_SLOT_CONNECT_SCAN_PATH}, line, library, libraryPath);
+        status = runBoardCommand("connect", {{"connect", {MRL_SLOT_CONNECT_SCAN_PATH}}}, line, library, libraryPath);
     } else if (clock->parsed()) {
-        status = runBoardCommand("clock", {MRL_SLOT_PROGRAM_CLOCK_FREQUENCY, MRL_SLOT_PROGRAM_CLOCK_BEGINNING}, line,
-                                 library, libraryPath);
+        status = runBoardCommand(
+            "clock", {{"programming", {MRL_SLOT_PROGRAM_CLOCK_FREQUENCY, MRL_SLOT_PROGRAM_CLOCK_BEGINNING}}}, line,
+            library, libraryPath);
     } else if (dot7->parsed()) {
-        std::vector<int> slots = {MRL_SLOT_CONNECT_DTS, MRL_SLOT_CONNECT_TS};
-        if (line.direction == "down") slots.insert(slots.end(), {MRL_SLOT_DISCONNECT_TS, MRL_SLOT_DISCONNECT_DTS});
-        status = runBoardCommand("dot7 " + line.direction, slots, line, library, libraryPath);
+        // The board lives in this process: down brings it up first, and both are reported.
+        std::vector<tool::Stage> stages = {{"up", {MRL_SLOT_CONNECT_DTS, MRL_SLOT_CONNECT_TS}}};
+        if (line.direction == "down") stages.push_back({"down", {MRL_SLOT_DISCONNECT_TS, MRL_SLOT_DISCONNECT_DTS}});
+        status = runBoardCommand("dot7 " + line.direction, stages, line, library, libraryPath);
     } else if (check->parsed()) {
-        status = runBoardCommand("check", {}, line, library, libraryPath);
+        status = runBoardCommand("check", {{"open", {}}}, line, library, libraryPath);
     }
     host::unloadLibrary(&library);
     return status;

@@ -35,7 +35,7 @@ std::string percent(std::uint32_t part, std::uint32_t whole) {
 
 // A row of the text report: the label padded to one column.
 void row(std::ostream &out, const std::string &label, const std::string &value) {
-    out << "  " << label << std::string(label.size() < 20 ? 20 - label.size() : 1, ' ') << value << "\n";
+    out << "  " << label << std::string(label.size() < 28 ? 28 - label.size() : 1, ' ') << value << "\n";
 }
 
 std::string optionalNumber(const std::optional<std::uint32_t> &value, const char *unit) {
@@ -61,6 +61,11 @@ nlohmann::ordered_json orNull(const std::optional<Value> &value) {
 }
 
 void printConnect(const Report &report, const ConnectAccount &account, std::ostream &out) {
+    if (account.calibration.empty() && !account.scanBits && !account.measurement && account.tries.empty() &&
+        !account.lengthsConfigured) {
+        out << "Clock test records: none posted\n";
+        return;
+    }
     out << "Calibration\n";
     if (account.calibration.empty()) out << "  not run\n";
     for (const CalibrationPass &pass : account.calibration) {
@@ -99,7 +104,7 @@ void printConnect(const Report &report, const ConnectAccount &account, std::ostr
     }
     const std::optional<ClockSetting> chosen = finalClock(account);
     row(out, "final clock",
-        report.result == 0 && chosen ? describeSetting(*chosen) : std::string("none (the connect did not finish)"));
+        report.result == 0 && chosen ? describeSetting(*chosen) : std::string("none: the connect did not finish"));
 }
 
 }  // namespace
@@ -108,6 +113,13 @@ std::string describeCode(std::int32_t code) {
     const char *meaning = meaningOf(code);
     return "code " + std::to_string(code) + ": " +
            (meaning != nullptr ? meaning : "a code of the scan controller, with no meaning known to morlo");
+}
+
+const nlohmann::ordered_json *lastFact(const Report &report, const std::string &key) {
+    if (report.board.empty()) return nullptr;
+    for (const BoardFact &fact : report.board.back().facts)
+        if (fact.key == key) return &fact.value;
+    return nullptr;
 }
 
 void printReport(const Report &report, std::ostream &out) {
@@ -119,9 +131,9 @@ void printReport(const Report &report, std::ostream &out) {
     for (const SlotResult &slot : report.slots)
         row(out, "slot " + std::to_string(slot.slot) + " " + slot.operation, describeCode(slot.code));
     if (report.connect) printConnect(report, *report.connect, out);
-    if (!report.board.empty()) {
-        out << "Board after the run\n";
-        for (const BoardFact &fact : report.board)
+    for (const BoardSnapshot &snapshot : report.board) {
+        out << "Board after " << snapshot.stage << "\n";
+        for (const BoardFact &fact : snapshot.facts)
             row(out, fact.label, fact.value.is_string() ? fact.value.get<std::string>() : fact.value.dump());
     }
     for (const std::string &note : report.notes) out << "note: " << note << "\n";
@@ -165,8 +177,12 @@ nlohmann::ordered_json reportJson(const Report &report) {
         json["undecoded_records"] = account.undecoded;
     }
     nlohmann::ordered_json board = nlohmann::ordered_json::object();
-    for (const BoardFact &fact : report.board) board[fact.key] = fact.value;
-    json["board_after_run"] = board;
+    for (const BoardSnapshot &snapshot : report.board) {
+        nlohmann::ordered_json facts = nlohmann::ordered_json::object();
+        for (const BoardFact &fact : snapshot.facts) facts[fact.key] = fact.value;
+        board[snapshot.stage] = facts;
+    }
+    json["board_after"] = board;
     json["notes"] = report.notes;
     json["result"] = {{"code", report.result}, {"meaning", describeCode(report.result)}};
     return json;

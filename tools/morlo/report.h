@@ -29,6 +29,12 @@ struct BoardFact {
     nlohmann::ordered_json value;
 };
 
+// The board's facts after one stage of the run ("up", "down", or "run").
+struct BoardSnapshot {
+    std::string stage;
+    std::vector<BoardFact> facts;
+};
+
 struct Report {
     std::string command;  // "connect", "clock", "dot7 up", ...
     std::string boardPath;
@@ -38,7 +44,7 @@ struct Report {
     std::vector<SlotResult> slots;
     std::optional<ConnectAccount> connect;  // the decoded clock test records of a connect
     std::optional<ClockWindow> window;
-    std::vector<BoardFact> board;
+    std::vector<BoardSnapshot> board;
     std::int32_t result = 0;  // the first failure, or 0
     std::vector<std::string> notes;
 };
@@ -46,6 +52,9 @@ struct Report {
 // "code -113: the controller did not become ready ..." for any code the run can
 // meet: the library's, the board source's and the simulated board's.
 std::string describeCode(std::int32_t code);
+
+// The value of a board fact in the last snapshot, or null.
+const nlohmann::ordered_json *lastFact(const Report &report, const std::string &key);
 
 void printReport(const Report &report, std::ostream &out);
 nlohmann::ordered_json reportJson(const Report &report);

@@ -39,9 +39,10 @@ std::string hexByte(unsigned value) {
     return text;
 }
 
-bool callsDot7(const std::vector<int> &slots) {
-    for (int slot : slots)
-        if (slot >= MRL_SLOT_CONNECT_DTS && slot <= MRL_SLOT_DISCONNECT_TS) return true;
+bool callsDot7(const std::vector<Stage> &stages) {
+    for (const Stage &stage : stages)
+        for (int slot : stage.slots)
+            if (slot >= MRL_SLOT_CONNECT_DTS && slot <= MRL_SLOT_DISCONNECT_TS) return true;
     return false;
 }
 
@@ -88,7 +89,7 @@ const char *operationName(int slot) {
     return slot >= 0 && slot < MRL_INTERFACE_SLOTS ? OperationNames[slot] : "unknown";
 }
 
-void runOnBoard(const host::LoadedLibrary &library, const host::BoardFile &board, const std::vector<int> &slots,
+void runOnBoard(const host::LoadedLibrary &library, const host::BoardFile &board, const std::vector<Stage> &stages,
                 Report *report, std::vector<ClockRecord> *records) {
     host::BoardPropertySource source(board.properties, board.hasProperties, board.deviceType);
     // The board file's target was checked when it was read, so the board builds.
@@ -106,10 +107,14 @@ void runOnBoard(const host::LoadedLibrary &library, const host::BoardFile &board
         Handle *handle = nullptr;
         report->openCode = library.CreateHandle(&handle, &params);
         report->result = *report->openCode;
-        for (std::size_t i = 0; report->result == 0 && i < slots.size(); ++i) {
-            const std::int32_t code = table->slots[slots[i]](handle);
-            report->slots.push_back({slots[i], operationName(slots[i]), code});
-            report->result = code;
+        const bool dot7 = callsDot7(stages);
+        for (std::size_t s = 0; report->result == 0 && s < stages.size(); ++s) {
+            for (std::size_t i = 0; report->result == 0 && i < stages[s].slots.size(); ++i) {
+                const int slot = stages[s].slots[i];
+                report->result = table->slots[slot](handle);
+                report->slots.push_back({slot, operationName(slot), report->result});
+            }
+            if (!stages[s].slots.empty()) report->board.push_back({stages[s].name, boardFacts(controller, dot7)});
         }
         // A failing delete is a library failure too, though not the first one.
         const std::int32_t closed = handle != nullptr ? library.DeleteHandle(&handle) : 0;
@@ -122,7 +127,6 @@ void runOnBoard(const host::LoadedLibrary &library, const host::BoardFile &board
     }
 
     for (const sim::PostedRecord &posted : controller.postedRecords()) records->push_back({posted.tag, posted.value});
-    report->board = boardFacts(controller, callsDot7(slots));
     for (const std::string &failure : source.conversionFailures()) report->notes.push_back("board source: " + failure);
 }
 

@@ -13,11 +13,18 @@
 
 namespace morlo::tool {
 
-// Opens a handle on the board and calls the slots in order, stopping at the
-// first failure; fills the report's open code, slot results, result, board
-// facts and notes, and hands back the clock test records posted. An empty
-// slot list only opens the handle.
-void runOnBoard(const host::LoadedLibrary &library, const host::BoardFile &board, const std::vector<int> &slots,
+// A named group of interface-table slots, called in order; the board is
+// looked at after each stage.
+struct Stage {
+    std::string name;
+    std::vector<int> slots;
+};
+
+// Opens a handle on the board and runs the stages, stopping at the first
+// failure; fills the report's open code, slot results, result, board
+// snapshots and notes, and hands back the clock test records posted. A stage
+// without slots only opens the handle.
+void runOnBoard(const host::LoadedLibrary &library, const host::BoardFile &board, const std::vector<Stage> &stages,
                 Report *report, std::vector<ClockRecord> *records);
 
 // The interface-table operation in a slot ("ConnectScanPath" for 2).
