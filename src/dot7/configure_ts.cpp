@@ -54,7 +54,7 @@ std::int32_t sendTiming(Handle *handle, const Dot7Options *dot7, bool enable) {
     return sendTwoPartCommand(handle, CommandWidth, WidthOperand | width);
 }
 
-// MScan first, so the controller identifier can be stored and checked.
+// Switch to MScan, then store and check the controller identifier.
 std::int32_t sendControllerId(Handle *handle, const Dot7Options *dot7) {
     MORLO_TRY(level(handle, dot7, 2));
     MORLO_TRY(sendTwoPartCommand(handle, CommandFormat, MscanOperand));
