@@ -24,17 +24,28 @@ namespace {
 constexpr unsigned Cases = 4000;
 constexpr std::size_t LongestText = 300;
 
-// Half the texts come from the characters the parsers care about, so that
-// they reach deep into each parser; the rest are any bytes.
+// A third of the texts are a few tokens the parsers look for, so that every
+// branch (and every text that ends inside one) is reached; a third are
+// characters they care about; a third are any bytes.
 std::string randomText(std::mt19937 &random) {
+    static const char *const tokens[] = {
+        " ", "\t", "+", "-", "0", "0x", "0X", "07", "1", "9", "12", "255", ".", "..", "e", "e-", "E+",
+        "MHz", "mhz", "kHz", "Hz", "z", "default", "d", "yes", "QX71-", "\\", "/", ":", "\x80", "\xff",
+    };
     static const char interesting[] = "0123456789..xXeE+- \tkKmMhHzZdefaultsnoyQX71-:/\\\x80\xff";
     std::uniform_int_distribution<std::size_t> lengthOf(0, LongestText);
+    std::string text;
+    const unsigned mode = random() % 3;
+    if (mode == 0) {
+        const std::size_t count = random() % 7;
+        for (std::size_t i = 0; i < count; ++i) text += tokens[random() % (sizeof tokens / sizeof tokens[0])];
+        return text;
+    }
     std::size_t length = lengthOf(random);
     if (random() % 2 == 0) length %= 20;  // short texts are the likely ones
-    const bool anyByte = random() % 2 == 0;
-    std::string text(length, '\0');
+    text.assign(length, '\0');
     for (char &c : text) {
-        c = anyByte ? static_cast<char>(random() & 0xFF) : interesting[random() % (sizeof interesting - 1)];
+        c = mode == 1 ? interesting[random() % (sizeof interesting - 1)] : static_cast<char>(random() & 0xFF);
     }
     return text;
 }
