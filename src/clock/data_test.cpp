@@ -12,48 +12,48 @@ namespace {
 constexpr std::uint32_t AllOnes = 0xFFFFFFFFu;
 constexpr std::uint32_t Patterns[2] = {TestPattern, TestPatternComplement};
 
-std::uint32_t pathLength(const ScanPathSpec &spec) { return spec.selectIr ? spec.irLength : spec.drLength; }
+std::uint32_t pathLength(const ScanPathSpec &path) { return path.selectIr ? path.irLength : path.drLength; }
 
 // The path plus the controller's bits must fit into the scan with a word to spare.
-std::int32_t checkPathFits(const ScanPathSpec &spec) {
-    if (spec.scanBits < MinimumPathScanBits) return MRL_SCAN_BITS_RANGE;
-    const std::uint64_t needed = static_cast<std::uint64_t>(pathLength(spec)) + spec.extraBits + 31;
-    return needed > spec.scanBits ? MRL_PATH_TOO_LONG : MRL_SUCCESS;
+std::int32_t checkPathFits(const ScanPathSpec &path) {
+    if (path.scanBits < MinimumPathScanBits) return MRL_SCAN_BITS_RANGE;
+    const std::uint64_t needed = static_cast<std::uint64_t>(pathLength(path)) + path.extraBits + 31;
+    return needed > path.scanBits ? MRL_PATH_TOO_LONG : MRL_SUCCESS;
 }
 
 // One pattern through the selected path: preload the path with whole
 // patterns, shift the pattern through once more and compare every window
 // that starts where the delayed pattern begins.
-std::int32_t runPattern(Handle *handle, const ScanPathSpec &spec, bool *mismatch, bool *constant) {
+std::int32_t runPattern(Handle *handle, const ScanPathSpec &path, bool *mismatch, bool *constant) {
     *mismatch = false;
     *constant = true;
-    MORLO_TRY(checkPathFits(spec));
-    const std::uint32_t words = (spec.scanBits + 31) / 32;
+    MORLO_TRY(checkPathFits(path));
+    const std::uint32_t words = (path.scanBits + 31) / 32;
     auto *buffer = static_cast<std::uint32_t *>(allocateBlock(static_cast<std::size_t>(words) * 4));
     if (buffer == nullptr) return MRL_NO_MEMORY;
 
-    const ScanRoute route = scanRoute(spec.selectIr);
+    const ScanRoute route = scanRoute(path.selectIr);
     std::int32_t result = MRL_SUCCESS;
-    if (!spec.selectIr) {
+    if (!path.selectIr) {
         // The data path is tested with every device in bypass.
-        ScanPathSpec bypass = spec;
+        ScanPathSpec bypass = path;
         bypass.selectIr = 1;
         bypass.pattern = AllOnes;
         result = preparePath(handle, &bypass, false);
     }
     if (result == MRL_SUCCESS) {
-        for (std::uint32_t i = 0; i < words; ++i) buffer[i] = spec.pattern;
-        const std::uint32_t delay = pathLength(spec) + spec.extraBits;
+        for (std::uint32_t i = 0; i < words; ++i) buffer[i] = path.pattern;
+        const std::uint32_t delay = pathLength(path) + path.extraBits;
         const std::uint32_t lead = (delay + 31) & ~31u;
         if (lead != 0) {
             result = shiftOut(handle, EntryFromCurrent, route.registerId, route.endState, lead, FormatWordArray, buffer);
         }
         if (result == MRL_SUCCESS) {
-            result = shiftInOut(handle, EntryFromCurrent, route.registerId, route.endState, spec.scanBits,
+            result = shiftInOut(handle, EntryFromCurrent, route.registerId, route.endState, path.scanBits,
                                 FormatWordArray, buffer, buffer);
         }
         if (result == MRL_SUCCESS) {
-            CaptureStream(buffer, words).compareWindows(delay % 32, spec.scanBits, spec.pattern, mismatch, constant);
+            CaptureStream(buffer, words).compareWindows(delay % 32, path.scanBits, path.pattern, mismatch, constant);
         }
     }
     release(&buffer);
@@ -61,17 +61,17 @@ std::int32_t runPattern(Handle *handle, const ScanPathSpec &spec, bool *mismatch
 }
 
 // Leaves the path full of ones with the TAP at rest; used after a failed pass.
-void restorePath(Handle *handle, ScanPathSpec spec) {
-    spec.pattern = AllOnes;
-    (void)preparePath(handle, &spec, true);
+void restorePath(Handle *handle, ScanPathSpec path) {
+    path.pattern = AllOnes;
+    (void)preparePath(handle, &path, true);
 }
 
 }  // namespace
 
-std::int32_t preparePath(Handle *handle, const ScanPathSpec *spec, bool toIdle) {
-    if (spec == nullptr) return MRL_BAD_ARGUMENT;
-    MORLO_TRY(checkPathFits(*spec));
-    MORLO_TRY(fillPathInChunks(handle, spec->selectIr, spec->scanBits, spec->pattern != 0 ? 1 : 0));
+std::int32_t preparePath(Handle *handle, const ScanPathSpec *path, bool toIdle) {
+    if (path == nullptr) return MRL_BAD_ARGUMENT;
+    MORLO_TRY(checkPathFits(*path));
+    MORLO_TRY(fillPathInChunks(handle, path->selectIr, path->scanBits, path->pattern != 0 ? 1 : 0));
     if (toIdle) return moveTap(handle, ExitShortest, MRL_TAP_RUN_TEST_IDLE);
     return moveTap(handle, ExitViaUpdateDr, MRL_TAP_PAUSE_DR);
 }
@@ -91,13 +91,13 @@ std::int32_t scanPathTest(Handle *handle, const PathMeasurement *measurement, st
     std::uint32_t extraBits = 0;
     MORLO_TRY(getExtraPathBits(handle, &extraBits));
     // A length that could not be relied on is taken as 0.
-    ScanPathSpec spec{};
-    spec.extraBits = extraBits;
-    spec.scanBits = scanBits;
-    spec.irLengthKnown = measurement->irLengthValid;
-    spec.irLength = measurement->irLengthValid ? static_cast<std::uint32_t>(measurement->irLengthByOnes) : 0;
-    spec.drLengthKnown = measurement->drLengthValid;
-    spec.drLength = measurement->drLengthValid ? static_cast<std::uint32_t>(measurement->drLengthByOnes) : 0;
+    ScanPathSpec path{};
+    path.extraBits = extraBits;
+    path.scanBits = scanBits;
+    path.irLengthKnown = measurement->irLengthValid;
+    path.irLength = measurement->irLengthValid ? static_cast<std::uint32_t>(measurement->irLengthByOnes) : 0;
+    path.drLengthKnown = measurement->drLengthValid;
+    path.drLength = measurement->drLengthValid ? static_cast<std::uint32_t>(measurement->drLengthByOnes) : 0;
 
     struct Pass {
         bool selectIr;
@@ -109,15 +109,15 @@ std::int32_t scanPathTest(Handle *handle, const PathMeasurement *measurement, st
     bool failed = false, lastMismatch = false;
     for (Pass &pass : passes) {
         if (!pass.enabled) continue;
-        spec.selectIr = pass.selectIr;
+        path.selectIr = pass.selectIr;
         if (failed) {
-            restorePath(handle, spec);
+            restorePath(handle, path);
             continue;
         }
         for (std::uint32_t pattern : Patterns) {
-            spec.pattern = pattern;
+            path.pattern = pattern;
             bool patternMismatch = false, patternConstant = true;
-            const std::int32_t patternResult = runPattern(handle, spec, &patternMismatch, &patternConstant);
+            const std::int32_t patternResult = runPattern(handle, path, &patternMismatch, &patternConstant);
             lastMismatch = patternMismatch;
             pass.constant = patternResult == MRL_SUCCESS && patternConstant;
             if (patternResult != MRL_SUCCESS || patternMismatch) {
@@ -126,7 +126,7 @@ std::int32_t scanPathTest(Handle *handle, const PathMeasurement *measurement, st
                 break;
             }
         }
-        if (failed) restorePath(handle, spec);
+        if (failed) restorePath(handle, path);
     }
     if (result == MRL_SUCCESS) {
         *mismatch = lastMismatch;

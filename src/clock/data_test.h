@@ -21,9 +21,9 @@ std::int32_t scanPathTest(Handle *handle, const PathMeasurement *measurement, st
                           bool testData, bool testInstruction, bool recover, bool *mismatch, bool *irConstant,
                           bool *drConstant);
 
-// Fills the path the spec selects with its pattern bit (1 unless the pattern
+// Fills the path that selectIr names with its pattern bit (1 unless the pattern
 // is 0), then moves to Run-Test/Idle (toIdle) or to a freshly captured Pause-DR.
-std::int32_t preparePath(Handle *handle, const ScanPathSpec *spec, bool toIdle);
+std::int32_t preparePath(Handle *handle, const ScanPathSpec *path, bool toIdle);
 
 // The scan-path reset after a failed test.
 std::int32_t resetAfterFailure(Handle *handle);

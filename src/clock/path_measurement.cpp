@@ -70,11 +70,11 @@ std::int32_t measureOnePath(Handle *handle, bool selectIr, std::uint32_t scanBit
     return MRL_SUCCESS;
 }
 
-std::int32_t measureInto(Handle *handle, bool selectIr, const ScanPathSpec *spec, std::uint8_t *stuckAtOne,
+std::int32_t measureInto(Handle *handle, bool selectIr, const ScanPathSpec *path, std::uint8_t *stuckAtOne,
                          std::uint8_t *stuckAtZero, std::int32_t *byOnes, std::int32_t *byZeros) {
-    MORLO_TRY(flushPath(handle, selectIr, spec->scanBits));
+    MORLO_TRY(flushPath(handle, selectIr, path->scanBits));
     PathLengths found{};
-    MORLO_TRY(measureOnePath(handle, selectIr, spec->scanBits, spec->extraBits, &found));
+    MORLO_TRY(measureOnePath(handle, selectIr, path->scanBits, path->extraBits, &found));
     *stuckAtOne = found.stuckAtOne;
     *stuckAtZero = found.stuckAtZero;
     *byOnes = found.byOnes;
@@ -135,31 +135,31 @@ std::int32_t locateTransition(const std::uint32_t *words, std::uint32_t scanBits
     return static_cast<std::int32_t>(length);
 }
 
-std::int32_t measureScanPath(Handle *handle, const ScanPathSpec *spec, PathMeasurement *measurement, bool evaluate,
+std::int32_t measureScanPath(Handle *handle, const ScanPathSpec *path, PathMeasurement *measurement, bool evaluate,
                              bool resetOnFault, bool *fault) {
-    if (spec == nullptr || measurement == nullptr || fault == nullptr) return MRL_BAD_ARGUMENT;
+    if (path == nullptr || measurement == nullptr || fault == nullptr) return MRL_BAD_ARGUMENT;
     PathMeasurement &m = *measurement;
     *fault = true;
     m = PathMeasurement{};
-    m.irLengthByOnes = m.irLengthByZeros = static_cast<std::int32_t>(spec->irLength);
-    m.drLengthByOnes = m.drLengthByZeros = static_cast<std::int32_t>(spec->drLength);
-    if (spec->irLengthKnown && spec->drLengthKnown) {
+    m.irLengthByOnes = m.irLengthByZeros = static_cast<std::int32_t>(path->irLength);
+    m.drLengthByOnes = m.drLengthByZeros = static_cast<std::int32_t>(path->drLength);
+    if (path->irLengthKnown && path->drLengthKnown) {
         m.irLengthValid = m.drLengthValid = 1;
         *fault = false;
         return MRL_SUCCESS;
     }
 
     std::int32_t result = MRL_SUCCESS;
-    if (!spec->irLengthKnown) {
-        result = measureInto(handle, true, spec, &m.irStuckAtOne, &m.irStuckAtZero, &m.irLengthByOnes,
+    if (!path->irLengthKnown) {
+        result = measureInto(handle, true, path, &m.irStuckAtOne, &m.irStuckAtZero, &m.irLengthByOnes,
                              &m.irLengthByZeros);
         m.irResult = result;
     } else {
         // The data path is measured with every device in bypass.
-        result = flushPath(handle, true, spec->scanBits);
+        result = flushPath(handle, true, path->scanBits);
     }
-    if (result == MRL_SUCCESS && !spec->drLengthKnown) {
-        result = measureInto(handle, false, spec, &m.drStuckAtOne, &m.drStuckAtZero, &m.drLengthByOnes,
+    if (result == MRL_SUCCESS && !path->drLengthKnown) {
+        result = measureInto(handle, false, path, &m.drStuckAtOne, &m.drStuckAtZero, &m.drLengthByOnes,
                              &m.drLengthByZeros);
         m.drResult = result;
     }
@@ -191,10 +191,10 @@ std::int32_t measurePathLengths(Handle *handle, ClockSetting *current, bool cloc
 
     std::uint32_t extraBits = 0;
     MORLO_TRY(getExtraPathBits(handle, &extraBits));
-    const ScanPathSpec spec{0, 0, extraBits, clock.scanBits, clock.pathIrSizeSet, clock.pathIrSize,
+    const ScanPathSpec path{0, 0, extraBits, clock.scanBits, clock.pathIrSizeSet, clock.pathIrSize,
                             clock.pathDrSizeSet, clock.pathDrSize};
     bool fault = false;
-    const std::int32_t result = measureScanPath(handle, &spec, measurement, true, false, &fault);
+    const std::int32_t result = measureScanPath(handle, &path, measurement, true, false, &fault);
     const bool bad = fault || result != MRL_SUCCESS;
 
     if (bothConfigured) {

@@ -64,10 +64,10 @@ std::int32_t flushPath(Handle *handle, bool selectIr, std::uint32_t bits);
 std::int32_t locateTransition(const std::uint32_t *words, std::uint32_t scanBits, std::uint32_t extraBits,
                               bool onesVariant);
 
-// Measures the paths whose lengths the spec does not give and, with
+// Measures the paths whose lengths the description does not give and, with
 // evaluate, judges the lengths (-230 to -235, *fault set). With resetOnFault
 // a fault or scan error ends in a scan-path reset.
-std::int32_t measureScanPath(Handle *handle, const ScanPathSpec *spec, PathMeasurement *measurement, bool evaluate,
+std::int32_t measureScanPath(Handle *handle, const ScanPathSpec *path, PathMeasurement *measurement, bool evaluate,
                              bool resetOnFault, bool *fault);
 
 // The connect sequence's measurement step: programs the beginning clock,

@@ -148,14 +148,14 @@ TEST_F(DataTest, PathsThatDoNotFitAndShortScans) {
 }
 
 TEST_F(DataTest, PreparePathFillsWithThePatternBitAndMovesOn) {
-    ScanPathSpec spec{0, 0, 0, 4096, 1, 10, 1, 3};
-    ASSERT_EQ(preparePath(&handle, &spec, true), 0);
+    ScanPathSpec path{0, 0, 0, 4096, 1, 10, 1, 3};
+    ASSERT_EQ(preparePath(&handle, &path, true), 0);
     EXPECT_EQ(adapter.texts(),
               (std::vector<std::string>{"ScanFill e1 r2 x1 s5 n2048 fill0", "Synchronize",
                                         "ScanFill e1 r2 x1 s5 n2048 fill0", "Synchronize", "MoveTo x1 s2"}));
-    spec.selectIr = 1;
-    spec.irLength = 4096;
-    EXPECT_EQ(preparePath(&handle, &spec, false), MRL_PATH_TOO_LONG);
+    path.selectIr = 1;
+    path.irLength = 4096;
+    EXPECT_EQ(preparePath(&handle, &path, false), MRL_PATH_TOO_LONG);
     EXPECT_EQ(preparePath(&handle, nullptr, false), MRL_BAD_ARGUMENT);
 }
 

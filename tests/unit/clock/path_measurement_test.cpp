@@ -42,7 +42,7 @@ TEST(LocateTransition, FindsWhereTheOldContentsEnd) {
 
 class PathMeasurementTest : public ClockFixture {
 protected:
-    ScanPathSpec spec(std::uint32_t scanBits = 2048) const {
+    ScanPathSpec path(std::uint32_t scanBits = 2048) const {
         return ScanPathSpec{0, 0, adapter.extraPathBits, scanBits, 0, 0, 0, 0};
     }
     std::int32_t measure(const ScanPathSpec &s, bool resetOnFault = false) {
@@ -59,7 +59,7 @@ TEST_F(PathMeasurementTest, CleanPathsGiveTheirLengthsWithOnesAndZeros) {
     for (const Case &c : {Case{10, 3, 0, 2048}, Case{0, 1, 0, 2048}, Case{37, 5, 4, 2048}, Case{200, 64, 0, 256},
                           Case{7, 2, 1, 64}}) {
         adapter.setPaths(c.ir, c.dr, c.extra);
-        ASSERT_EQ(measure(spec(c.scanBits)), 0) << c.ir;
+        ASSERT_EQ(measure(path(c.scanBits)), 0) << c.ir;
         EXPECT_FALSE(fault);
         EXPECT_EQ(m.irLengthByOnes, static_cast<std::int32_t>(c.ir));
         EXPECT_EQ(m.irLengthByZeros, static_cast<std::int32_t>(c.ir));
@@ -71,7 +71,7 @@ TEST_F(PathMeasurementTest, CleanPathsGiveTheirLengthsWithOnesAndZeros) {
 }
 
 TEST_F(PathMeasurementTest, ScansFlushThenTwoRunsOfTwoHalvesPerPath) {
-    ASSERT_EQ(measure(spec()), 0);
+    ASSERT_EQ(measure(path()), 0);
     const std::vector<std::string> expected = {
         "ScanFill e1 r1 x1 s6 n2048 fill1", "Synchronize",
         "ScanInOut e1 r1 x1 s6 n2048 f2",   "ScanInOut e1 r1 x1 s6 n2048 f2",
@@ -101,7 +101,7 @@ TEST_F(PathMeasurementTest, StuckPathsGiveTheirVerdicts) {
         adapter.setPaths(10, 3, 2);
         adapter.instructionPath().stuck = c.ir;
         adapter.dataPath().stuck = c.dr;
-        EXPECT_EQ(measure(spec()), c.verdict);
+        EXPECT_EQ(measure(path()), c.verdict);
         EXPECT_TRUE(fault);
         EXPECT_FALSE(m.irLengthValid || m.drLengthValid);
     }
@@ -110,7 +110,7 @@ TEST_F(PathMeasurementTest, StuckPathsGiveTheirVerdicts) {
     EXPECT_EQ(m.irLengthByOnes, 10);  // the last case has a clean instruction path
     adapter.instructionPath().stuck = Stuck::AtOne;
     adapter.dataPath().stuck = Stuck::None;
-    EXPECT_EQ(measure(spec()), MRL_IR_PATH_CONSTANT);
+    EXPECT_EQ(measure(path()), MRL_IR_PATH_CONSTANT);
     EXPECT_EQ(m.irLengthByOnes, 2048 - 2);
     EXPECT_EQ(m.irLengthByZeros, -(2048 + 2));
     EXPECT_TRUE(m.irStuckAtOne);
@@ -128,7 +128,7 @@ TEST_F(PathMeasurementTest, LengthsThatDisagreeGiveTheirVerdicts) {
                           Case{false, true, MRL_DR_PATH_DISAGREES}}) {
         adapter.instructionPath().late = c.irLate;
         adapter.dataPath().late = c.drLate;
-        EXPECT_EQ(measure(spec()), c.verdict);
+        EXPECT_EQ(measure(path()), c.verdict);
         EXPECT_TRUE(fault);
     }
     EXPECT_EQ(m.irLengthByOnes, 10);
@@ -138,20 +138,20 @@ TEST_F(PathMeasurementTest, LengthsThatDisagreeGiveTheirVerdicts) {
 
 TEST_F(PathMeasurementTest, PathLongerThanTheScanLooksStuck) {
     adapter.setPaths(3000, 3, 0);
-    EXPECT_EQ(measure(spec()), MRL_IR_PATH_CONSTANT);
+    EXPECT_EQ(measure(path()), MRL_IR_PATH_CONSTANT);
     EXPECT_TRUE(m.irStuckAtOne);
 }
 
 TEST_F(PathMeasurementTest, ResetOnFaultOnlyWhenAsked) {
     adapter.dataPath().stuck = DelayLine::Stuck::AtZero;
-    EXPECT_EQ(measure(spec(), false), MRL_DR_PATH_CONSTANT);
+    EXPECT_EQ(measure(path(), false), MRL_DR_PATH_CONSTANT);
     EXPECT_EQ(adapter.count(AdapterSlot::ResetScan), 0u);
-    EXPECT_EQ(measure(spec(), true), MRL_DR_PATH_CONSTANT);
+    EXPECT_EQ(measure(path(), true), MRL_DR_PATH_CONSTANT);
     EXPECT_EQ(adapter.texts(AdapterSlot::ResetScan), (std::vector<std::string>{"ResetScan 1 0 1 0 0 0"}));
 }
 
 TEST_F(PathMeasurementTest, KnownLengthsAreNotMeasured) {
-    ScanPathSpec both = spec();
+    ScanPathSpec both = path();
     both.irLengthKnown = both.drLengthKnown = 1;
     both.irLength = 12;
     both.drLength = 4;
@@ -163,7 +163,7 @@ TEST_F(PathMeasurementTest, KnownLengthsAreNotMeasured) {
 
     // Only the instruction length known: the instruction path is flushed to
     // bypass and only the data path is measured.
-    ScanPathSpec irOnly = spec();
+    ScanPathSpec irOnly = path();
     irOnly.irLengthKnown = 1;
     irOnly.irLength = 10;
     ASSERT_EQ(measure(irOnly), 0);
@@ -187,15 +187,15 @@ TEST_F(PathMeasurementTest, FlushGoesInChunksThatAreNotShortened) {
 }
 
 TEST_F(PathMeasurementTest, ShortOrUnevenScansAndScanErrors) {
-    EXPECT_EQ(measure(spec(32)), MRL_SCAN_BITS_RANGE);
+    EXPECT_EQ(measure(path(32)), MRL_SCAN_BITS_RANGE);
     EXPECT_TRUE(adapter.calls.empty());
     // Halves of whole words only.
-    EXPECT_EQ(measure(spec(100)), MRL_SCAN_BITS_RANGE);
+    EXPECT_EQ(measure(path(100)), MRL_SCAN_BITS_RANGE);
 
     // A failing instruction scan: the data path is not measured.
     adapter.clearCalls();
     adapter.failOn(AdapterSlot::ScanInOut, -350, 2);
-    EXPECT_EQ(measure(spec(), true), -350);
+    EXPECT_EQ(measure(path(), true), -350);
     EXPECT_EQ(m.irResult, -350);
     EXPECT_EQ(m.drResult, 0);
     EXPECT_FALSE(fault);
@@ -206,7 +206,7 @@ TEST_F(PathMeasurementTest, ShortOrUnevenScansAndScanErrors) {
 TEST_F(PathMeasurementTest, RefusedBufferIsReportedAndNothingLeaks) {
     const std::int64_t before = liveBlocks();
     refuseAllocationsFrom(2);  // the zeros run of the instruction path
-    EXPECT_EQ(measure(spec()), MRL_NO_MEMORY);
+    EXPECT_EQ(measure(path()), MRL_NO_MEMORY);
     refuseAllocationsFrom(0);
     EXPECT_EQ(liveBlocks(), before);
 }
