@@ -121,7 +121,7 @@ void addOptions(CLI::App *command, unsigned set, CommandLine *line) {
 int main(int argc, char **argv) {
     CLI::App app{"morlo: runs the scan morlo library against a board file (a simulated board) and reports "
                  "what it found"};
-    app.require_subcommand(1);
+    app.require_subcommand(0, 1);
     CommandLine line;
     const unsigned runOptions = LibraryOptions | BoardOptions | FaultOptions;
     const std::string boardHelp = "the board file (default boards/default.toml)";
@@ -148,6 +148,9 @@ int main(int argc, char **argv) {
     } catch (const CLI::ParseError &failure) {
         return app.exit(failure) == 0 ? ExitSuccess : ExitUsage;
     }
+
+    if (app.get_subcommands().empty())
+        return usageError("a command is needed: connect, clock, dot7, identity or check (morlo --help)");
 
     const std::string libraryPath = line.library.empty() ? tool::defaultLibrary() : line.library;
     host::LoadedLibrary library;

@@ -1,0 +1,167 @@
+// Board files: what [properties] and [target] turn into, and the message every
+// mistake gets (file, line and key).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/board_file.h"
+
+namespace morlo::host {
+namespace {
+
+BoardFile parsed(const std::string &text) {
+    BoardFile board;
+    std::string error;
+    EXPECT_TRUE(parseBoardFile(text, "boards/x.toml", &board, &error)) << error;
+    return board;
+}
+
+std::string refusal(const std::string &text) {
+    BoardFile board;
+    std::string error;
+    EXPECT_FALSE(parseBoardFile(text, "boards/x.toml", &board, &error)) << text;
+    return error;
+}
+
+TEST(BoardFile, PropertiesBecomeTextsWithTheirOrigin) {
+    const BoardFile board = parsed(
+        "[properties]\n"
+        "\"KOVIT.TCLK_PROGRAM\" = \"automatic\"\n"
+        "\"KOVIT.TCLK_ADVANCE\" = 0x0C\n"
+        "\"KOVIT.NOCHECK\" = true\n"
+        "DOT7.TS_FORMAT = \"oscan1\"\n"  // a dotted key: nested tables joined again
+        "[properties.DALN]\n"
+        "POD_PORT = -3\n");
+    EXPECT_TRUE(board.hasProperties);
+    ASSERT_EQ(board.properties.size(), 5u);
+    EXPECT_EQ(board.properties.at("KOVIT.TCLK_PROGRAM").text, "automatic");
+    EXPECT_EQ(board.properties.at("KOVIT.TCLK_ADVANCE").text, "12");
+    EXPECT_EQ(board.properties.at("KOVIT.NOCHECK").text, "true");
+    EXPECT_EQ(board.properties.at("DOT7.TS_FORMAT").text, "oscan1");
+    EXPECT_EQ(board.properties.at("DALN.POD_PORT").text, "-3");
+    EXPECT_EQ(board.properties.at("KOVIT.TCLK_ADVANCE").origin, "boards/x.toml:3");
+}
+
+TEST(BoardFile, NoPropertiesTableMeansNoConfigurationNode) {
+    EXPECT_FALSE(parsed("description = \"bare\"\n").hasProperties);
+    EXPECT_TRUE(parsed("[properties]\n").hasProperties);
+}
+
+TEST(BoardFile, TargetFillsTheBoardDescription) {
+    const BoardFile board = parsed(
+        "[target]\n"
+        "controller_kind = 3\n"
+        "extra_bits = 2\n"
+        "can_measure = false\n"
+        "max_working_hz = 12_000_000\n"
+        "measure_factor = 1.25\n"
+        "dts_kind = 7\n"
+        "device_type = \"access_port\"\n"
+        "[[target.devices]]\n"
+        "ir_length = 6\n"
+        "idcode = 0x4BA00477\n"
+        "[[target.devices]]\n"
+        "ir_length = 3\n"
+        "[target.faults]\n"
+        "not_ready = \"until_recovery\"\n"
+        "[[target.faults.slots]]\n"
+        "slot = 47\n"
+        "call = 2\n"
+        "code = -77\n"
+        "[[target.faults.paths]]\n"
+        "path = \"data\"\n"
+        "kind = \"long\"\n"
+        "extra_length = 5\n");
+    const sim::BoardDescription &target = board.target;
+    EXPECT_EQ(target.controllerKind, 3u);
+    EXPECT_EQ(target.extraBits, 2u);
+    EXPECT_FALSE(target.canMeasure);
+    EXPECT_TRUE(target.canProgram);  // untouched keys keep the model's defaults
+    EXPECT_EQ(target.maxWorkingHz, 12000000u);
+    EXPECT_DOUBLE_EQ(target.measureFactor, 1.25);
+    EXPECT_EQ(target.dtsKind, 7u);
+    EXPECT_EQ(board.deviceType, "access_port");
+    ASSERT_EQ(target.devices.size(), 2u);
+    EXPECT_EQ(target.devices[0].irLength, 6u);
+    EXPECT_TRUE(target.devices[0].hasIdcode);
+    EXPECT_EQ(target.devices[0].idcode, 0x4BA00477u);
+    EXPECT_FALSE(target.devices[1].hasIdcode);
+    EXPECT_EQ(target.faults.notReady, sim::FaultSpan::UntilRecovery);
+    ASSERT_EQ(target.faults.slots.size(), 1u);
+    EXPECT_EQ(target.faults.slots[0].slot, 47u);
+    EXPECT_EQ(target.faults.slots[0].call, 2u);
+    EXPECT_EQ(target.faults.slots[0].code, -77);
+    ASSERT_EQ(target.faults.paths.size(), 1u);
+    EXPECT_EQ(target.faults.paths[0].path, sim::ScanPath::Data);
+    EXPECT_EQ(target.faults.paths[0].kind, sim::PathFaultKind::Long);
+    EXPECT_EQ(target.faults.paths[0].extraLength, 5u);
+}
+
+// Each mistake, and the start of the message it must get.
+struct Mistake {
+    const char *text;
+    const char *message;
+};
+
+class BoardFileMistake : public testing::TestWithParam<Mistake> {};
+
+TEST_P(BoardFileMistake, IsRefusedWithFileLineAndKey) {
+    const std::string error = refusal(GetParam().text);
+    EXPECT_EQ(error.rfind(GetParam().message, 0), 0u) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BoardFileMistake,
+    testing::Values(
+        Mistake{"[target]\n[[target.devices]]\nir_lenght = 4\n", "boards/x.toml:3: unknown target key 'ir_lenght' (in devices[1])"},
+        Mistake{"[target]\nmax_working = 5\n", "boards/x.toml:2: unknown target key 'max_working'"},
+        Mistake{"[properties]\n\"KOVIT.TCLK_PROGRM\" = \"a\"\n", "boards/x.toml:2: unknown property 'KOVIT.TCLK_PROGRM'"},
+        Mistake{"[properties]\n\n\"KOVIT.TCLK_FREQUENCY\" = 10.375\n",
+                "boards/x.toml:3: property 'KOVIT.TCLK_FREQUENCY' is a floating-point number"},
+        Mistake{"[properties]\n\"KOVIT.TCLK_PROGRAM\" = [1]\n", "boards/x.toml:2: property 'KOVIT.TCLK_PROGRAM' must be"},
+        Mistake{"[target]\nextra_bits = \"two\"\n", "boards/x.toml:2: target key 'extra_bits' must be an integer"},
+        Mistake{"[target]\nextra_bits = -1\n", "boards/x.toml:2: target key 'extra_bits' must be an integer"},
+        Mistake{"[target]\ncan_program = 1\n", "boards/x.toml:2: target key 'can_program' must be true or false"},
+        Mistake{"[target]\n[target.faults]\nnot_ready = \"sometimes\"\n",
+                "boards/x.toml:3: target key 'faults.not_ready' must be one of \"none\""},
+        Mistake{"[target]\ndevices = 3\n", "boards/x.toml:2: target key 'devices' must be an array of tables"},
+        Mistake{"[target]\n[[target.devices]]\nir_length = 4\nir_capture = 2\n", "boards/x.toml:1: [target]: "},
+        Mistake{"speed = 3\n", "boards/x.toml:1: unknown key 'speed'"},
+        Mistake{"target = 3\n", "boards/x.toml:1: 'target' must be a table"},
+        Mistake{"[properties]\n\"KOVIT.NOCHECK\" = \n", "boards/x.toml:2: "},
+        Mistake{"[properties]\n\"KOVIT.NOCHECK\" = 1\n\"KOVIT.NOCHECK\" = 2\n", "boards/x.toml:3: "}));
+
+TEST(BoardFile, MissingFileIsNamed) {
+    BoardFile board;
+    std::string error;
+    EXPECT_FALSE(readBoardFile("boards/not-there.toml", &board, &error));
+    EXPECT_EQ(error, "boards/not-there.toml: cannot open the board file");
+}
+
+TEST(BoardFile, CommandLineSettingsOverrideOneProperty) {
+    BoardFile board = parsed("[properties]\n\"KOVIT.TCLK_PROGRAM\" = \"automatic\"\n");
+    std::string error;
+    EXPECT_TRUE(applyPropertySetting("KOVIT.TCLK_PROGRAM=specific", &board, &error)) << error;
+    EXPECT_TRUE(applyPropertySetting("KOVIT.TCLK_FREQUENCY=a=b", &board, &error)) << error;
+    EXPECT_TRUE(applyPropertySetting("DOT7.TS_CID=", &board, &error)) << error;
+    EXPECT_EQ(board.properties.at("KOVIT.TCLK_PROGRAM").text, "specific");
+    EXPECT_EQ(board.properties.at("KOVIT.TCLK_PROGRAM").origin, "--set");
+    EXPECT_EQ(board.properties.at("KOVIT.TCLK_FREQUENCY").text, "a=b");
+    EXPECT_EQ(board.properties.at("DOT7.TS_CID").text, "");
+
+    EXPECT_FALSE(applyPropertySetting("KOVIT.TCLK_PROGRAM", &board, &error));
+    EXPECT_EQ(error, "--set 'KOVIT.TCLK_PROGRAM': expected NAME=TEXT");
+    EXPECT_FALSE(applyPropertySetting("=x", &board, &error));
+    EXPECT_FALSE(applyPropertySetting("KOVIT.SPEED=1", &board, &error));
+    EXPECT_EQ(error, "--set 'KOVIT.SPEED=1': unknown property 'KOVIT.SPEED'");
+}
+
+TEST(BoardFile, SettingGivesABoardWithoutPropertiesItsNode) {
+    BoardFile board = parsed("");
+    std::string error;
+    ASSERT_TRUE(applyPropertySetting("KOVIT.NOCHECK=1", &board, &error));
+    EXPECT_TRUE(board.hasProperties);
+}
+
+}  // namespace
+}  // namespace morlo::host

@@ -1,0 +1,56 @@
+# Runs the morlo tool once and checks what it did (cmake -P, so it works the
+# same for the Linux program and for the Windows one under Wine).
+#
+#   TOOL     the command that starts morlo (with its emulator), parts joined by ^^
+#   ARGS     its arguments, joined by ^^
+#   STATUS   the exit status it must end with
+#   EXPECT   regular expressions that must all match stdout and stderr, joined by ^^
+#   SVG      when set: the picture file named in ARGS (with --json), checked with
+#            xmllint for being well-formed and for one marker per try
+
+foreach(name TOOL STATUS)
+  if(NOT DEFINED ${name})
+    message(FATAL_ERROR "run_tool.cmake needs -D${name}=...")
+  endif()
+endforeach()
+string(REPLACE "^^" ";" tool "${TOOL}")
+string(REPLACE "^^" ";" args "${ARGS}")
+string(REPLACE "^^" ";" expectations "${EXPECT}")
+
+if(SVG)
+  file(REMOVE "${SVG}")
+endif()
+execute_process(COMMAND ${tool} ${args}
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
+set(shown "morlo ${args}\n--- stdout ---\n${out}\n--- stderr ---\n${err}")
+
+if(NOT status STREQUAL "${STATUS}")
+  message(FATAL_ERROR "exit status ${status}, expected ${STATUS}\n${shown}")
+endif()
+foreach(pattern IN LISTS expectations)
+  if(NOT "${out}${err}" MATCHES "${pattern}")
+    message(FATAL_ERROR "no match for '${pattern}'\n${shown}")
+  endif()
+endforeach()
+
+if(SVG)
+  find_program(XMLLINT xmllint REQUIRED)
+  execute_process(COMMAND ${XMLLINT} --noout "${SVG}" RESULT_VARIABLE wellFormed ERROR_VARIABLE lintError)
+  if(NOT wellFormed EQUAL 0)
+    message(FATAL_ERROR "${SVG} is not well-formed XML: ${lintError}")
+  endif()
+  # One marker per try of the JSON report, one shaded window, one final-clock label.
+  string(JSON tries LENGTH "${out}" tries)
+  foreach(check "try;${tries}" "window;1" "final-label;1")
+    list(GET check 0 class)
+    list(GET check 1 wanted)
+    execute_process(COMMAND ${XMLLINT} --xpath "count(//*[@class='${class}'])" "${SVG}"
+      OUTPUT_VARIABLE counted OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT counted EQUAL wanted)
+      message(FATAL_ERROR "${SVG}: ${counted} elements of class '${class}', expected ${wanted}")
+    endif()
+  endforeach()
+  if(tries LESS 2)
+    message(FATAL_ERROR "the search made ${tries} tries: not a search\n${shown}")
+  endif()
+endif()
