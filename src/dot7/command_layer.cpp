@@ -26,7 +26,10 @@ ScanRecord moveRecord(std::uint32_t exitPath, std::uint32_t endState) {
     return record;
 }
 
-ScanRecord fillRecord(std::uint32_t entry, std::uint32_t registerId, std::uint32_t exitPath, std::uint32_t endState) {
+// A fill scan or buffer scan: the columns they share, with the ones that
+// tell them apart (word 7 and the bit count) given by the caller.
+ScanRecord scanRecord(std::uint32_t entry, std::uint32_t registerId, std::uint32_t exitPath, std::uint32_t endState,
+                      std::uint32_t word7, std::uint32_t bitCount) {
     ScanRecord record{};
     record.entry = entry;
     record.registerId = registerId;
@@ -34,22 +37,17 @@ ScanRecord fillRecord(std::uint32_t entry, std::uint32_t registerId, std::uint32
     record.endState = endState;
     record.word4 = ScanWord4;
     record.word5 = ScanWord5;
-    record.word7 = FillScanWord7;
-    record.bitCount = FillScanBitCount;
+    record.word7 = word7;
+    record.bitCount = bitCount;
     return record;
 }
 
+ScanRecord fillRecord(std::uint32_t entry, std::uint32_t registerId, std::uint32_t exitPath, std::uint32_t endState) {
+    return scanRecord(entry, registerId, exitPath, endState, FillScanWord7, FillScanBitCount);
+}
+
 ScanRecord bufferRecord(std::uint32_t entry, std::uint32_t registerId, std::uint32_t endState, std::uint32_t bitCount) {
-    ScanRecord record{};
-    record.entry = entry;
-    record.registerId = registerId;
-    record.exitPath = ExitShortest;
-    record.endState = endState;
-    record.word4 = ScanWord4;
-    record.word5 = ScanWord5;
-    record.word7 = BufferScanWord7;
-    record.bitCount = bitCount;
-    return record;
+    return scanRecord(entry, registerId, ExitShortest, endState, BufferScanWord7, bitCount);
 }
 
 DataDescriptor dataDescriptor(std::uint32_t format, const std::uint32_t *outBits, std::uint32_t *inBits) {
