@@ -10,6 +10,16 @@ std::int32_t refusedAs(std::int32_t result, std::int32_t refusal) {
     return result != MRL_SUCCESS && refusal != MRL_SUCCESS ? refusal : result;
 }
 
+// A typed read: the source converts the property's text itself; a refused
+// read becomes `refusal` when the block names one.
+template <typename Slot, typename Value>
+std::int32_t typedRead(const PropertyReader &reader, Slot PropertySource::*slot, PropertyRef property, Value *value,
+                       std::int32_t refusal) {
+    const Slot function = reader.source->*slot;
+    if (function == nullptr) return MRL_BAD_ARGUMENT;
+    return refusedAs(function(reader.context, property, value), refusal);
+}
+
 }  // namespace
 
 std::int32_t openOwnNode(void *context, const PropertySource *source, PropertyReader *reader, bool *present) {
@@ -56,23 +66,19 @@ std::int32_t getText(const PropertyReader &reader, PropertyRef property, const c
 }
 
 std::int32_t getUnsigned(const PropertyReader &reader, PropertyRef property, std::uint32_t *value, std::int32_t refusal) {
-    if (reader.source->GetUnsigned == nullptr) return MRL_BAD_ARGUMENT;
-    return refusedAs(reader.source->GetUnsigned(reader.context, property, value), refusal);
+    return typedRead(reader, &PropertySource::GetUnsigned, property, value, refusal);
 }
 
 std::int32_t getSigned(const PropertyReader &reader, PropertyRef property, std::int32_t *value, std::int32_t refusal) {
-    if (reader.source->GetSigned == nullptr) return MRL_BAD_ARGUMENT;
-    return refusedAs(reader.source->GetSigned(reader.context, property, value), refusal);
+    return typedRead(reader, &PropertySource::GetSigned, property, value, refusal);
 }
 
 std::int32_t getBoolean(const PropertyReader &reader, PropertyRef property, std::uint8_t *value, std::int32_t refusal) {
-    if (reader.source->GetBoolean == nullptr) return MRL_BAD_ARGUMENT;
-    return refusedAs(reader.source->GetBoolean(reader.context, property, value), refusal);
+    return typedRead(reader, &PropertySource::GetBoolean, property, value, refusal);
 }
 
 std::int32_t getByte(const PropertyReader &reader, PropertyRef property, std::uint8_t *value, std::int32_t refusal) {
-    if (reader.source->GetByte == nullptr) return MRL_BAD_ARGUMENT;
-    return refusedAs(reader.source->GetByte(reader.context, property, value), refusal);
+    return typedRead(reader, &PropertySource::GetByte, property, value, refusal);
 }
 
 std::int32_t findDeviceTypeName(const PropertyReader &reader, std::uint32_t number, const char **typeName) {
