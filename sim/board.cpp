@@ -54,6 +54,14 @@ void checkFaults(const BoardFaults &faults, std::vector<std::string> *problems) 
 
 }  // namespace
 
+const char *boardResultMeaning(int32_t code) {
+    switch (code) {
+    case BoardRequestRefused: return "the simulated controller cannot carry out the request";
+    case SyncLostCode: return "the simulated controller has lost synchronisation";
+    default: return nullptr;
+    }
+}
+
 std::vector<std::string> checkBoard(const BoardDescription &board) {
     std::vector<std::string> problems;
     if (board.devices.size() > MaxDevices)

@@ -102,6 +102,10 @@ constexpr uint32_t MaxDtsKind = 15;
 constexpr int32_t BoardRequestRefused = -9100;  // a request the controller cannot carry out
 constexpr int32_t SyncLostCode = -9101;         // Synchronize while synchronisation is lost
 
+// The meaning of one of the board's own result codes, or a null pointer for
+// any other code.
+const char *boardResultMeaning(int32_t code);
+
 // Every problem of a description, one sentence each; empty when it is sound.
 std::vector<std::string> checkBoard(const BoardDescription &board);
 

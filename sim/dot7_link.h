@@ -40,12 +40,11 @@ public:
     // (may be null) the run's capture, which the answering side overwrites.
     void onDataShift(const uint32_t *tdi, uint64_t count, uint32_t *captured);
 
+    // The control level locked in, 0 while none is.
     uint32_t controlLevel() const { return locked_ ? level_ : 0; }
-    bool locked() const { return locked_; }
 
     Dot7Adapter &adapter() { return adapter_; }
     const Dot7Adapter &adapter() const { return adapter_; }
-    bool hasTarget() const { return target_ != nullptr; }
     const Dot7Target *target() const { return target_.get(); }
 
 private:

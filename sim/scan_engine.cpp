@@ -47,7 +47,6 @@ int32_t ScanEngine::checkExit(const ScanRecord &record) const {
 void ScanEngine::walk(TapState to) {
     while (chain_.state() != to) {
         chain_.clock(tmsToward(chain_.state(), to), false);
-        ++tcks_;
     }
 }
 
@@ -91,7 +90,6 @@ int32_t ScanEngine::scan(const ScanRecord &record, uint64_t bitCount, const uint
     runOut_.assign(words, 0);
     copyBits(runIn_.data(), 0, tdi, 0, bitCount);
     chain_.shiftRun(runIn_.data(), bitCount, runOut_.data());
-    tcks_ += bitCount;
     throughControllerPath(instructionPath, bitCount, runOut_.data());
     if (!instructionPath) dot7_.onDataShift(runIn_.data(), bitCount, runOut_.data());
     if (capture != nullptr) copyBits(capture, 0, runOut_.data(), 0, bitCount);

@@ -55,8 +55,6 @@ public:
     const Dot7Link &dot7() const { return dot7_; }
     Dot7Link &dot7() { return dot7_; }
 
-    // The TCKs driven so far, shifts included.
-    uint64_t tckCount() const { return tcks_; }
     // While tracing, every state the TAP enters is kept, in order.
     void setTracing(bool on) { tracing_ = on; trace_.clear(); }
     const std::vector<TapState> &trace() const { return trace_; }
@@ -81,7 +79,6 @@ private:
     BitRegister pipeline_;
     uint32_t noise_ = 0x2545F491u;  // state of the broken path's noise
     std::vector<uint32_t> runIn_, runOut_, spare_;
-    uint64_t tcks_ = 0;
     bool tracing_ = false;
     std::vector<TapState> trace_;
 };

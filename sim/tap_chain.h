@@ -45,8 +45,7 @@ public:
     uint32_t pathLength(ScanPath path) const;
 
     std::size_t deviceCount() const { return devices_.size(); }
-    // The low 32 bits of a device's instruction in force, and whether it is BYPASS.
-    uint32_t instruction(std::size_t device) const { return devices_[device].instruction.low32(); }
+    // Whether a device's data path is BYPASS (rather than IDCODE).
     bool inBypass(std::size_t device) const { return !devices_[device].selectsIdcode; }
 
 private:

@@ -61,9 +61,11 @@ TEST(Dot7Adapter, RegistersAnswerAtLevelSeven) {
         req.writeDts(2, 0xC0);
         req.writeDts(2, 0x30);
         req.writeDts(8, 0x00);  // the signature is read-only
+        req.writeDts(6, 0x3C);
         EXPECT_EQ(req.readDts(3), 1);
         EXPECT_EQ(req.readDts(8), DtsSignature);
         EXPECT_EQ(board.dts().clockSource(), 5);
+        EXPECT_EQ(board.dts().registerValue(6), 0x3C);
         EXPECT_EQ(board.dts().edgeIn(), 0xC0);
         EXPECT_EQ(board.dts().edgeOut(), 0x30);
     }

@@ -180,6 +180,7 @@ TEST(ScanControllerClock, ProgrammedSettingStaysInForceAndAboveTheMaximumDataArr
 
     ASSERT_EQ(a.ProgramClock(board.context(), 1, 7, 0x0400), 0);  // 16 MHz, whatever the program
     EXPECT_EQ(board.clock().setting(), 0x0400u);
+    EXPECT_EQ(board.clock().programs().back().program, 7u);
     expectDelay(board, 13);
 
     ASSERT_EQ(a.ProgramClock(board.context(), 1, 4, 0x0420), 0);  // 24 MHz
