@@ -122,6 +122,9 @@ int main(int argc, char **argv) {
     CLI::App app{"morlo: runs the scan morlo library against a board file (a simulated board) and reports "
                  "what it found"};
     app.require_subcommand(0, 1);
+    // Paths such as /work/boards/x.toml are arguments, also on Windows; set
+    // before the commands are added so that they inherit it.
+    app.allow_windows_style_options(false);
     CommandLine line;
     const unsigned runOptions = LibraryOptions | BoardOptions | FaultOptions;
     const std::string boardHelp = "the board file (default boards/default.toml)";

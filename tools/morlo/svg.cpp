@@ -52,8 +52,8 @@ LogAxis axisFor(const SearchPicture &picture) {
     if (values.empty()) values.push_back(1.0);
     const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
     LogAxis axis;
-    axis.low = std::floor(std::log10(*lowest) - 0.05);
-    axis.high = std::ceil(std::log10(*highest) + 0.05);
+    axis.low = std::log10(*lowest) - 0.15;
+    axis.high = std::log10(*highest) + 0.15;
     return axis;
 }
 
@@ -68,7 +68,8 @@ void drawAxes(std::ostringstream &svg, const LogAxis &axis, int count) {
     svg << "<line x1=\"" << Left << "\" y1=\"" << Top << "\" x2=\"" << Left << "\" y2=\"" << Top + PlotHeight
         << "\"/>\n";
     // Frequency ticks at 1, 2 and 5 of every decade.
-    for (int decade = static_cast<int>(axis.low); decade < static_cast<int>(axis.high) + 1; ++decade) {
+    for (int decade = static_cast<int>(std::floor(axis.low)); decade <= static_cast<int>(std::ceil(axis.high));
+         ++decade) {
         for (double step : {1.0, 2.0, 5.0}) {
             const double mhz = step * std::pow(10.0, decade);
             if (std::log10(mhz) < axis.low - 1e-9 || std::log10(mhz) > axis.high + 1e-9) continue;
@@ -119,6 +120,18 @@ std::string drawSearch(const SearchPicture &picture) {
             << "</text>\n";
     }
     drawAxes(svg, axis, count);
+
+    // Where each phase of the search begins.
+    for (std::size_t i = 0; i < picture.tries.size(); ++i) {
+        if (i > 0 && picture.tries[i].phase == picture.tries[i - 1].phase) continue;
+        const double halfStep = count <= 1 ? 0 : PlotWidth / (2.0 * (count - 1));
+        const double x = i == 0 ? Left : xOfTry(picture.tries[i].number, count) - halfStep;
+        svg << "<line class=\"phase\" x1=\"" << number(x) << "\" y1=\"" << Top << "\" x2=\"" << number(x) << "\" y2=\""
+            << Top + PlotHeight << "\" stroke=\"#bbb\" stroke-dasharray=\"2 3\"/>";
+        svg << "<text x=\"" << number(x + 4) << "\" y=\"" << Top + 12
+            << "\" font-size=\"11\" font-family=\"sans-serif\" fill=\"#666\">" << escaped(picture.tries[i].phase)
+            << "</text>\n";
+    }
 
     // The path of the search, then one marker per try on top of it.
     svg << "<polyline class=\"search\" fill=\"none\" stroke=\"#888\" stroke-width=\"1\" points=\"";
