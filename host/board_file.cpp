@@ -25,8 +25,9 @@ bool valueText(const toml::node &value, std::string *text, std::string *problem)
         return true;
     }
     if (value.is_floating_point()) {
-        *problem = "is a floating-point number; write it as a quoted text (\"10.375\") so the library reads "
-                   "exactly what you wrote";
+        *problem =
+            "is a floating-point number; write it as a quoted text (\"10.375\") so the library reads "
+            "exactly what you wrote";
         return false;
     }
     *problem = "must be a text, an integer or a boolean";

@@ -31,7 +31,7 @@ struct BoardFile {
     bool hasProperties = false;  // the library's configuration node exists
     PropertyMap properties;
     sim::BoardDescription target;
-    std::string deviceType;      // the type name of device 1, empty for none
+    std::string deviceType;  // the type name of device 1, empty for none
 };
 
 // Reads and checks a board file; false with "path:line: message" on any error.

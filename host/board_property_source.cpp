@@ -60,8 +60,7 @@ const char *boardSourceResultMeaning(std::int32_t code) {
     }
 }
 
-BoardPropertySource::BoardPropertySource(const PropertyMap &properties, bool ownNodeExists,
-                                         std::string deviceType)
+BoardPropertySource::BoardPropertySource(const PropertyMap &properties, bool ownNodeExists, std::string deviceType)
     : properties_(properties), ownNodeExists_(ownNodeExists), deviceType_(std::move(deviceType)) {
     table_.GetRootNode = &getRootNode;
     table_.GetOwnNode = &getOwnNode;

@@ -28,9 +28,9 @@ using PropertyMap = std::map<std::string, PropertyValue>;
 
 // The source's own result codes, returned for reads it cannot answer.
 enum BoardSourceResult : std::int32_t {
-    BoardSourceNotANumber = -901,   // the text is not a number of the kind asked for
-    BoardSourceNotATruth = -902,    // the text is neither a truth word nor a number
-    BoardSourceBadReference = -903, // a property reference or node the source never handed out
+    BoardSourceNotANumber = -901,    // the text is not a number of the kind asked for
+    BoardSourceNotATruth = -902,     // the text is neither a truth word nor a number
+    BoardSourceBadReference = -903,  // a property reference or node the source never handed out
 };
 
 // The meaning of one of the codes above, or a null pointer for any other code.
@@ -59,16 +59,15 @@ private:
 
     static int32_t getRootNode(void *context, NodeId *node);
     static int32_t getOwnNode(void *context, NodeId *node, uint8_t *exists);
-    static int32_t findProperty(void *context, NodeId node, const char *name, PropertyRef *property,
-                                uint8_t *found);
+    static int32_t findProperty(void *context, NodeId node, const char *name, PropertyRef *property, uint8_t *found);
     static int32_t getText(void *context, PropertyRef property, uint64_t *length, const char **text);
     static int32_t getUnsigned(void *context, PropertyRef property, uint32_t *value);
     static int32_t getSigned(void *context, PropertyRef property, int32_t *value);
     static int32_t getBoolean(void *context, PropertyRef property, uint8_t *value);
     static int32_t getByte(void *context, PropertyRef property, uint8_t *value);
     static int32_t findDevice(void *context, uint32_t number, uint32_t *device, uint8_t *notFound);
-    static int32_t getDeviceInfo(void *context, uint32_t device, uint64_t *, uint64_t *, uint32_t *,
-                                 uint32_t *, uint64_t *, const char **typeName, uint32_t *, uint32_t *);
+    static int32_t getDeviceInfo(void *context, uint32_t device, uint64_t *, uint64_t *, uint32_t *, uint32_t *,
+                                 uint64_t *, const char **typeName, uint32_t *, uint32_t *);
 
     PropertyMap properties_;
     std::vector<const PropertyMap::value_type *> entries_;  // PropertyRef n names entries_[n - 1]

@@ -164,8 +164,9 @@ bool readTable(const toml::table &table, const Field<Record> (&fields)[N], const
         const int taken = special(key.str(), node);
         if (taken < 0) return false;
         if (taken == 0) {
-            *error = atLine(place.path, key.source(), "unknown target key '" + std::string(key.str()) + "'" +
-                                                          (place.table.empty() ? "" : " (in " + place.table + ")"));
+            *error = atLine(place.path, key.source(),
+                            "unknown target key '" + std::string(key.str()) + "'" +
+                                (place.table.empty() ? "" : " (in " + place.table + ")"));
             return false;
         }
     }
@@ -174,8 +175,7 @@ bool readTable(const toml::table &table, const Field<Record> (&fields)[N], const
 
 // An array of tables ([[target.devices]] and the like), each read by readOne.
 template <typename ReadOne>
-int readArray(const toml::node &node, const Place &place, std::string_view key, std::string *error,
-              ReadOne readOne) {
+int readArray(const toml::node &node, const Place &place, std::string_view key, std::string *error, ReadOne readOne) {
     const auto *array = node.as_array();
     if (array == nullptr || (!array->empty() && !array->is_array_of_tables()))
         return refuse(place, node, "target key '" + qualified(place, key) + "' must be an array of tables", error);

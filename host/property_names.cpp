@@ -84,7 +84,8 @@ constexpr std::string_view LibraryProperties[] = {
     "KOVIT.TCLK_TESTMODE",
     "KOVIT.TDIEDGE",
     "KOVIT.TDOEDGE",
-    "KOVIT.UART_BAUD_RATE_THRESHOLD",};
+    "KOVIT.UART_BAUD_RATE_THRESHOLD",
+};
 
 }  // namespace
 

@@ -113,12 +113,15 @@ TEST_P(BoardFileMistake, IsRefusedWithFileLineAndKey) {
 INSTANTIATE_TEST_SUITE_P(
     Table, BoardFileMistake,
     testing::Values(
-        Mistake{"[target]\n[[target.devices]]\nir_lenght = 4\n", "boards/x.toml:3: unknown target key 'ir_lenght' (in devices[1])"},
+        Mistake{"[target]\n[[target.devices]]\nir_lenght = 4\n",
+                "boards/x.toml:3: unknown target key 'ir_lenght' (in devices[1])"},
         Mistake{"[target]\nmax_working = 5\n", "boards/x.toml:2: unknown target key 'max_working'"},
-        Mistake{"[properties]\n\"KOVIT.TCLK_PROGRM\" = \"a\"\n", "boards/x.toml:2: unknown property 'KOVIT.TCLK_PROGRM'"},
+        Mistake{"[properties]\n\"KOVIT.TCLK_PROGRM\" = \"a\"\n",
+                "boards/x.toml:2: unknown property 'KOVIT.TCLK_PROGRM'"},
         Mistake{"[properties]\n\n\"KOVIT.TCLK_FREQUENCY\" = 10.375\n",
                 "boards/x.toml:3: property 'KOVIT.TCLK_FREQUENCY' is a floating-point number"},
-        Mistake{"[properties]\n\"KOVIT.TCLK_PROGRAM\" = [1]\n", "boards/x.toml:2: property 'KOVIT.TCLK_PROGRAM' must be"},
+        Mistake{"[properties]\n\"KOVIT.TCLK_PROGRAM\" = [1]\n",
+                "boards/x.toml:2: property 'KOVIT.TCLK_PROGRAM' must be"},
         Mistake{"[target]\nextra_bits = \"two\"\n", "boards/x.toml:2: target key 'extra_bits' must be an integer"},
         Mistake{"[target]\nextra_bits = -1\n", "boards/x.toml:2: target key 'extra_bits' must be an integer"},
         Mistake{"[target]\ncan_program = 1\n", "boards/x.toml:2: target key 'can_program' must be true or false"},

@@ -130,19 +130,13 @@ TEST_P(BoardSourceTypedRead, ConvertsInCsAutomaticBase) {
 constexpr int32_t NaN = BoardSourceNotANumber;
 INSTANTIATE_TEST_SUITE_P(
     Table, BoardSourceTypedRead,
-    testing::Values(TypedRead{"250", 0, 250, 0, 250, 0, 250},
-                    TypedRead{"0x10", 0, 16, 0, 16, 0, 16},
-                    TypedRead{"010", 0, 8, 0, 8, 0, 8},
-                    TypedRead{" 12 ", 0, 12, 0, 12, 0, 12},
-                    TypedRead{"+7", 0, 7, 0, 7, 0, 7},
-                    TypedRead{"-3", NaN, 0, 0, -3, NaN, 0},
-                    TypedRead{"256", 0, 256, 0, 256, NaN, 0},
-                    TypedRead{"4294967295", 0, 4294967295u, NaN, 0, NaN, 0},
+    testing::Values(TypedRead{"250", 0, 250, 0, 250, 0, 250}, TypedRead{"0x10", 0, 16, 0, 16, 0, 16},
+                    TypedRead{"010", 0, 8, 0, 8, 0, 8}, TypedRead{" 12 ", 0, 12, 0, 12, 0, 12},
+                    TypedRead{"+7", 0, 7, 0, 7, 0, 7}, TypedRead{"-3", NaN, 0, 0, -3, NaN, 0},
+                    TypedRead{"256", 0, 256, 0, 256, NaN, 0}, TypedRead{"4294967295", 0, 4294967295u, NaN, 0, NaN, 0},
                     TypedRead{"4294967296", NaN, 0, NaN, 0, NaN, 0},
-                    TypedRead{"-2147483648", NaN, 0, 0, INT32_MIN, NaN, 0},
-                    TypedRead{"12abc", NaN, 0, NaN, 0, NaN, 0},
-                    TypedRead{"09", NaN, 0, NaN, 0, NaN, 0},
-                    TypedRead{"0x", NaN, 0, NaN, 0, NaN, 0},
+                    TypedRead{"-2147483648", NaN, 0, 0, INT32_MIN, NaN, 0}, TypedRead{"12abc", NaN, 0, NaN, 0, NaN, 0},
+                    TypedRead{"09", NaN, 0, NaN, 0, NaN, 0}, TypedRead{"0x", NaN, 0, NaN, 0, NaN, 0},
                     TypedRead{"", NaN, 0, NaN, 0, NaN, 0}));
 
 struct TruthRead {
@@ -192,9 +186,8 @@ TEST_F(BoardSource, DeviceOneIsFoundOnlyWhenTheBoardNamesItsType) {
     uint64_t info0 = 0, info1 = 0, info4 = 0;
     uint32_t info2 = 9, info3 = 0, info6 = 0, info7 = 0;
     const char *typeName = nullptr;
-    ASSERT_EQ(table().GetDeviceInfo(context(), device, &info0, &info1, &info2, &info3, &info4, &typeName, &info6,
-                                    &info7),
-              0);
+    ASSERT_EQ(
+        table().GetDeviceInfo(context(), device, &info0, &info1, &info2, &info3, &info4, &typeName, &info6, &info7), 0);
     EXPECT_STREQ(typeName, "access_port_ext");
 }
 

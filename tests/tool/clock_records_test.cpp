@@ -14,15 +14,23 @@ constexpr ClockSetting setting(int exponent, unsigned fraction) {
 
 TEST(ClockRecords, DecodesAConnectInPostingOrder) {
     const std::vector<ClockRecord> records = {
-        {0x12006, setting(-1, 0)}, {0x001, 500000},  {0x101, 500100}, {0x201, 100},
-        {0x21006, setting(-1, 9)}, {0x301, 570312},  {0x401, 640000}, {0x501, 69688},
-        {0x601, 2048},             {0x13400E, setting(-1, 0)},  // measurement, outcome 3
-        {0x701, 17},               {0x801, 3},
-        {0x43800E, setting(3, 19)},                              // first climb, pass
-        {0x44900E, setting(3, 30)},                              // later climb, mismatch
-        {0x18A00E, setting(3, 24)},                              // first bisection, -352
-        {0x1AB00E, setting(3, 22)},                              // later bisection, IR constant
-        {0x13D00E, setting(3, 15)},                              // first retreat, pass
+        {0x12006, setting(-1, 0)},
+        {0x001, 500000},
+        {0x101, 500100},
+        {0x201, 100},
+        {0x21006, setting(-1, 9)},
+        {0x301, 570312},
+        {0x401, 640000},
+        {0x501, 69688},
+        {0x601, 2048},
+        {0x13400E, setting(-1, 0)},  // measurement, outcome 3
+        {0x701, 17},
+        {0x801, 3},
+        {0x43800E, setting(3, 19)},  // first climb, pass
+        {0x44900E, setting(3, 30)},  // later climb, mismatch
+        {0x18A00E, setting(3, 24)},  // first bisection, -352
+        {0x1AB00E, setting(3, 22)},  // later bisection, IR constant
+        {0x13D00E, setting(3, 15)},  // first retreat, pass
     };
     const ConnectAccount account = decodeClockRecords(records);
     EXPECT_TRUE(account.undecoded.empty());

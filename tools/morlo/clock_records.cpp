@@ -21,9 +21,9 @@ struct StepName {
     bool first;
 };
 constexpr StepName Steps[] = {
-    {0x4000, "measure", true},  {0x5000, "plain", true},    {0x7000, "fixed", true},
-    {0x8000, "climb", true},    {0x9000, "climb", false},   {0xA000, "bisect", true},
-    {0xB000, "bisect", false},  {0xD000, "retreat", true},  {0xC000, "retreat", false},
+    {0x4000, "measure", true}, {0x5000, "plain", true},   {0x7000, "fixed", true},
+    {0x8000, "climb", true},   {0x9000, "climb", false},  {0xA000, "bisect", true},
+    {0xB000, "bisect", false}, {0xD000, "retreat", true}, {0xC000, "retreat", false},
 };
 
 struct OutcomeName {

@@ -20,20 +20,20 @@ struct ClockRecord {
 };
 
 struct CalibrationPass {
-    int pass = 0;                        // 1 or 2
-    std::optional<ClockSetting> setting; // from the status record
-    std::optional<bool> off;             // measured a sixteenth or more off
+    int pass = 0;                         // 1 or 2
+    std::optional<ClockSetting> setting;  // from the status record
+    std::optional<bool> off;              // measured a sixteenth or more off
     std::optional<std::uint32_t> expectedHz, measuredHz, deviationHz;
 };
 
 // One data test at a clock setting (or a step that skipped it).
 struct ScanTry {
-    int number = 0;          // 1-based among the tries of the clock choice
-    std::string phase;       // "climb", "bisect", "retreat", "plain", "fixed", "measure"
+    int number = 0;     // 1-based among the tries of the clock choice
+    std::string phase;  // "climb", "bisect", "retreat", "plain", "fixed", "measure"
     bool firstOfPhase = false;
     ClockSetting setting = NoClockSetting;
-    unsigned outcome = 0;    // the record's outcome field; 0 for a skipped test
-    bool skipped = false;    // a status record: the test was not run
+    unsigned outcome = 0;  // the record's outcome field; 0 for a skipped test
+    bool skipped = false;  // a status record: the test was not run
     bool passed = false;
     std::string outcomeText;
 };

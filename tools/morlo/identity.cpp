@@ -45,10 +45,10 @@ std::int32_t printIdentity(const host::LoadedLibrary &library, const std::string
     IdentityRecord *record = nullptr;
     const std::int32_t created = library.CreateProperty(&record);
     if (created != 0 || record == nullptr) {
-        out << (json ? nlohmann::ordered_json{{"library", libraryPath},
-                                      {"result", {{"code", created}, {"meaning", describeCode(created)}}}}
-                           .dump(2)
-                     : "morlo identity\nResult: " + describeCode(created))
+        out << (json
+                    ? jsonText(nlohmann::ordered_json{
+                          {"library", libraryPath}, {"result", {{"code", created}, {"meaning", codeMeaning(created)}}}})
+                    : "morlo identity\nResult: " + describeCode(created))
             << "\n";
         return created != 0 ? created : MRL_IDENTITY_INCOMPLETE;
     }
@@ -64,10 +64,9 @@ std::int32_t printIdentity(const host::LoadedLibrary &library, const std::string
     }
     const std::int32_t deleted = library.DeleteProperty(&record);
     if (json)
-        out << nlohmann::ordered_json{{"library", libraryPath},
-                              {"texts", texts},
-                              {"result", {{"code", deleted}, {"meaning", describeCode(deleted)}}}}
-                   .dump(2)
+        out << jsonText(nlohmann::ordered_json{{"library", libraryPath},
+                                               {"texts", texts},
+                                               {"result", {{"code", deleted}, {"meaning", codeMeaning(deleted)}}}})
             << "\n";
     else
         out << "Result: " << describeCode(deleted) << "\n";

@@ -69,16 +69,18 @@ int runBoardCommand(const std::string &command, const std::vector<tool::Stage> &
         if (tool::searched(*report.connect))
             report.window = tool::searchWindow(propertyText(board, "KOVIT.TCLK_FREQUENCY"),
                                                propertyText(board, "KOVIT.TCLK_RETREAT"), board.target.controllerKind);
-        for (const std::string &record : report.connect->undecoded) report.notes.push_back("undecoded record " + record);
+        for (const std::string &record : report.connect->undecoded)
+            report.notes.push_back("undecoded record " + record);
     }
 
     const nlohmann::ordered_json *programmed = tool::lastFact(report, "clock_programmed");
     if (command == "clock" && report.result == 0 && programmed != nullptr && *programmed == 0)
-        report.notes.push_back("nothing was programmed: slots 0 and 1 program the clock only for the "
-                               "fixed-frequency programs (KOVIT.TCLK_PROGRAM specific, adaptive or inverter)");
+        report.notes.push_back(
+            "nothing was programmed: slots 0 and 1 program the clock only for the "
+            "fixed-frequency programs (KOVIT.TCLK_PROGRAM specific, adaptive or inverter)");
 
     if (line.json)
-        std::cout << tool::reportJson(report).dump(2) << "\n";
+        std::cout << tool::jsonText(tool::reportJson(report)) << "\n";
     else
         tool::printReport(report, std::cout);
 
@@ -99,15 +101,18 @@ int runBoardCommand(const std::string &command, const std::vector<tool::Stage> &
 enum OptionSet : unsigned { LibraryOptions = 1, BoardOptions = 2, FaultOptions = 4, PictureOption = 8 };
 
 void addOptions(CLI::App *command, unsigned set, CommandLine *line) {
-    command->add_option("--library", line->library,
-                        "the library to load (default: the one beside morlo, else the one it was built with)")
+    command
+        ->add_option("--library", line->library,
+                     "the library to load (default: the one beside morlo, else the one it was built with)")
         ->type_name("PATH");
     command->add_flag("--json", line->json, "print the report as JSON");
-    if (set & PictureOption) command->add_option("--svg", line->svg, "draw the clock search into this SVG file")->type_name("FILE");
+    if (set & PictureOption)
+        command->add_option("--svg", line->svg, "draw the clock search into this SVG file")->type_name("FILE");
     if (set & FaultOptions)
-        command->add_option("--fault", line->faults,
-                            "SLOT[:N]=CODE: the board's adapter slot SLOT fails with CODE, always or only at "
-                            "call N (repeatable)")
+        command
+            ->add_option("--fault", line->faults,
+                         "SLOT[:N]=CODE: the board's adapter slot SLOT fails with CODE, always or only at "
+                         "call N (repeatable)")
             ->type_name("SLOT[:N]=CODE")
             ->allow_extra_args(false);
     if (set & BoardOptions)
@@ -119,8 +124,9 @@ void addOptions(CLI::App *command, unsigned set, CommandLine *line) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    CLI::App app{"morlo: runs the scan morlo library against a board file (a simulated board) and reports "
-                 "what it found"};
+    CLI::App app{
+        "morlo: runs the scan morlo library against a board file (a simulated board) and reports "
+        "what it found"};
     app.require_subcommand(0, 1);
     // Paths such as /work/boards/x.toml are arguments, also on Windows; set
     // before the commands are added so that they inherit it.
@@ -135,9 +141,12 @@ int main(int argc, char **argv) {
     CLI::App *clock = app.add_subcommand("clock", "program the configured and the beginning clock (slots 0 and 1)");
     clock->add_option("BOARD", line.board, boardHelp);
     addOptions(clock, runOptions, &line);
-    CLI::App *dot7 = app.add_subcommand("dot7", "bring the IEEE 1149.7 adapter and target up (slots 4, 6), or up "
-                                                "and then down again (slots 4, 6, then 7, 5)");
-    dot7->add_option("DIRECTION", line.direction, "up, or down (after up)")->required()->check(CLI::IsMember({"up", "down"}));
+    CLI::App *dot7 = app.add_subcommand("dot7",
+                                        "bring the IEEE 1149.7 adapter and target up (slots 4, 6), or up "
+                                        "and then down again (slots 4, 6, then 7, 5)");
+    dot7->add_option("DIRECTION", line.direction, "up, or down (after up)")
+        ->required()
+        ->check(CLI::IsMember({"up", "down"}));
     dot7->add_option("BOARD", line.board, boardHelp);
     addOptions(dot7, runOptions, &line);
     CLI::App *identity = app.add_subcommand("identity", "print the library's identity record");
@@ -162,8 +171,8 @@ int main(int argc, char **argv) {
 
     int status = ExitSuccess;
     if (identity->parsed()) {
-        status = tool::printIdentity(library, libraryPath, line.json, std::cout) == 0 ? ExitSuccess
-                                                                                       : ExitLibraryFailure;
+        status =
+            tool::printIdentity(library, libraryPath, line.json, std::cout) == 0 ? ExitSuccess : ExitLibraryFailure;
     } else if (connect->parsed()) {
         status = runBoardCommand("connect", {{"connect", {MRL_SLOT_CONNECT_SCAN_PATH}}}, line, library, libraryPath);
     } else if (clock->parsed()) {

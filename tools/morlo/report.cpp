@@ -50,8 +50,12 @@ nlohmann::ordered_json settingJson(ClockSetting setting) {
 }
 
 nlohmann::ordered_json tryJson(const ScanTry &test) {
-    return {{"try", test.number},      {"phase", test.phase},       {"first_of_phase", test.firstOfPhase},
-            {"setting", settingJson(test.setting)}, {"outcome", test.outcomeText}, {"passed", test.passed},
+    return {{"try", test.number},
+            {"phase", test.phase},
+            {"first_of_phase", test.firstOfPhase},
+            {"setting", settingJson(test.setting)},
+            {"outcome", test.outcomeText},
+            {"passed", test.passed},
             {"skipped", test.skipped}};
 }
 
@@ -69,11 +73,10 @@ void printConnect(const Report &report, const ConnectAccount &account, std::ostr
     out << "Calibration\n";
     if (account.calibration.empty()) out << "  not run\n";
     for (const CalibrationPass &pass : account.calibration) {
-        std::string line = "pass " + std::to_string(pass.pass) + "  at " +
-                           (pass.setting ? describeSetting(*pass.setting) : "?") + "  expected " +
-                           optionalNumber(pass.expectedHz, " Hz") + ", measured " +
-                           optionalNumber(pass.measuredHz, " Hz") + ", deviation " +
-                           optionalNumber(pass.deviationHz, " Hz");
+        std::string line =
+            "pass " + std::to_string(pass.pass) + "  at " + (pass.setting ? describeSetting(*pass.setting) : "?") +
+            "  expected " + optionalNumber(pass.expectedHz, " Hz") + ", measured " +
+            optionalNumber(pass.measuredHz, " Hz") + ", deviation " + optionalNumber(pass.deviationHz, " Hz");
         if (pass.deviationHz && pass.expectedHz) line += " (" + percent(*pass.deviationHz, *pass.expectedHz) + ")";
         if (pass.off) line += *pass.off ? "  OFF by a sixteenth or more" : "  within a sixteenth";
         out << "  " << line << "\n";
@@ -82,8 +85,8 @@ void printConnect(const Report &report, const ConnectAccount &account, std::ostr
     row(out, "scan bits", optionalNumber(account.scanBits, ""));
     if (account.lengthsConfigured) row(out, "measurement", "lengths taken from the configuration");
     if (account.measurement)
-        row(out, "measurement", "at " + describeSetting(account.measurement->setting) + ": " +
-                                    account.measurement->outcomeText);
+        row(out, "measurement",
+            "at " + describeSetting(account.measurement->setting) + ": " + account.measurement->outcomeText);
     row(out, "instruction path", optionalNumber(account.irLength, " bits"));
     row(out, "data path", optionalNumber(account.drLength, " bits"));
 
@@ -109,11 +112,12 @@ void printConnect(const Report &report, const ConnectAccount &account, std::ostr
 
 }  // namespace
 
-std::string describeCode(std::int32_t code) {
+std::string codeMeaning(std::int32_t code) {
     const char *meaning = meaningOf(code);
-    return "code " + std::to_string(code) + ": " +
-           (meaning != nullptr ? meaning : "a code of the scan controller, with no meaning known to morlo");
+    return meaning != nullptr ? meaning : "a code of the scan controller, with no meaning known to morlo";
 }
+
+std::string describeCode(std::int32_t code) { return "code " + std::to_string(code) + ": " + codeMeaning(code); }
 
 const nlohmann::ordered_json *lastFact(const Report &report, const std::string &key) {
     if (report.board.empty()) return nullptr;
@@ -140,37 +144,46 @@ void printReport(const Report &report, std::ostream &out) {
     out << "Result: " << describeCode(report.result) << "\n";
 }
 
+std::string jsonText(const nlohmann::ordered_json &json) {
+    return json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 nlohmann::ordered_json reportJson(const Report &report) {
     nlohmann::ordered_json json;
     json["command"] = report.command;
-    json["board"] = report.boardPath.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(report.boardPath);
+    json["board"] =
+        report.boardPath.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(report.boardPath);
     json["description"] = report.boardDescription;
     json["library"] = report.libraryPath;
-    if (report.openCode) json["open"] = {{"code", *report.openCode}, {"meaning", describeCode(*report.openCode)}};
+    if (report.openCode) json["open"] = {{"code", *report.openCode}, {"meaning", codeMeaning(*report.openCode)}};
     json["slots"] = nlohmann::ordered_json::array();
     for (const SlotResult &slot : report.slots)
-        json["slots"].push_back(
-            {{"slot", slot.slot}, {"operation", slot.operation}, {"code", slot.code}, {"meaning", describeCode(slot.code)}});
+        json["slots"].push_back({{"slot", slot.slot},
+                                 {"operation", slot.operation},
+                                 {"code", slot.code},
+                                 {"meaning", codeMeaning(slot.code)}});
     if (report.connect) {
         const ConnectAccount &account = *report.connect;
         nlohmann::ordered_json calibration = nlohmann::ordered_json::array();
         for (const CalibrationPass &pass : account.calibration)
-            calibration.push_back({{"pass", pass.pass},
-                                   {"setting", pass.setting ? settingJson(*pass.setting) : nlohmann::ordered_json(nullptr)},
-                                   {"expected_hz", orNull(pass.expectedHz)},
-                                   {"measured_hz", orNull(pass.measuredHz)},
-                                   {"deviation_hz", orNull(pass.deviationHz)},
-                                   {"verdict", pass.off ? (*pass.off ? "off" : "within") : nlohmann::ordered_json(nullptr)}});
+            calibration.push_back(
+                {{"pass", pass.pass},
+                 {"setting", pass.setting ? settingJson(*pass.setting) : nlohmann::ordered_json(nullptr)},
+                 {"expected_hz", orNull(pass.expectedHz)},
+                 {"measured_hz", orNull(pass.measuredHz)},
+                 {"deviation_hz", orNull(pass.deviationHz)},
+                 {"verdict", pass.off ? (*pass.off ? "off" : "within") : nlohmann::ordered_json(nullptr)}});
         json["calibration"] = calibration;
         json["scan_bits"] = orNull(account.scanBits);
         json["lengths_configured"] = account.lengthsConfigured;
-        json["path_measurement"] = account.measurement ? tryJson(*account.measurement) : nlohmann::ordered_json(nullptr);
+        json["path_measurement"] =
+            account.measurement ? tryJson(*account.measurement) : nlohmann::ordered_json(nullptr);
         json["instruction_path_bits"] = orNull(account.irLength);
         json["data_path_bits"] = orNull(account.drLength);
         json["tries"] = nlohmann::ordered_json::array();
         for (const ScanTry &test : account.tries) json["tries"].push_back(tryJson(test));
         json["window"] = report.window ? nlohmann::ordered_json{{"low", settingJson(report.window->low)},
-                                                        {"high", settingJson(report.window->high)}}
+                                                                {"high", settingJson(report.window->high)}}
                                        : nlohmann::ordered_json(nullptr);
         const std::optional<ClockSetting> chosen = finalClock(account);
         json["final_clock"] = report.result == 0 && chosen ? settingJson(*chosen) : nlohmann::ordered_json(nullptr);
@@ -184,7 +197,7 @@ nlohmann::ordered_json reportJson(const Report &report) {
     }
     json["board_after"] = board;
     json["notes"] = report.notes;
-    json["result"] = {{"code", report.result}, {"meaning", describeCode(report.result)}};
+    json["result"] = {{"code", report.result}, {"meaning", codeMeaning(report.result)}};
     return json;
 }
 

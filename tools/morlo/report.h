@@ -52,11 +52,16 @@ struct Report {
 // "code -113: the controller did not become ready ..." for any code the run can
 // meet: the library's, the board source's and the simulated board's.
 std::string describeCode(std::int32_t code);
+// The meaning alone.
+std::string codeMeaning(std::int32_t code);
 
 // The value of a board fact in the last snapshot, or null.
 const nlohmann::ordered_json *lastFact(const Report &report, const std::string &key);
 
 void printReport(const Report &report, std::ostream &out);
+// The JSON text of a document; bytes that are not UTF-8 (a --set text, say)
+// are replaced rather than refused.
+std::string jsonText(const nlohmann::ordered_json &json);
 nlohmann::ordered_json reportJson(const Report &report);
 
 }  // namespace morlo::tool

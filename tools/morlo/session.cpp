@@ -9,16 +9,27 @@ namespace morlo::tool {
 namespace {
 
 constexpr const char *OperationNames[MRL_INTERFACE_SLOTS] = {
-    "ProgramClockFrequency", "ProgramClockBeginning", "ConnectScanPath", "AcceptHandle", "ConnectDts",
-    "DisconnectDts",         "ConnectTs",             "DisconnectTs",    "AcceptHandle", "AcceptHandle",
-    "AcceptHandle",          "AcceptHandle",          "AcceptHandle",    "AcceptHandle",
+    "ProgramClockFrequency",
+    "ProgramClockBeginning",
+    "ConnectScanPath",
+    "AcceptHandle",
+    "ConnectDts",
+    "DisconnectDts",
+    "ConnectTs",
+    "DisconnectTs",
+    "AcceptHandle",
+    "AcceptHandle",
+    "AcceptHandle",
+    "AcceptHandle",
+    "AcceptHandle",
+    "AcceptHandle",
 };
 
 // The board's TAP state codes, 1 to 16.
 constexpr const char *TapStateNames[] = {
-    "Test-Logic-Reset", "Run-Test/Idle", "Shift-DR",  "Shift-IR",  "Pause-DR",  "Pause-IR",
-    "Select-DR-Scan",   "Capture-DR",    "Exit1-DR",  "Exit2-DR",  "Update-DR", "Select-IR-Scan",
-    "Capture-IR",       "Exit1-IR",      "Exit2-IR",  "Update-IR",
+    "Test-Logic-Reset", "Run-Test/Idle", "Shift-DR", "Shift-IR",  "Pause-DR",  "Pause-IR",
+    "Select-DR-Scan",   "Capture-DR",    "Exit1-DR", "Exit2-DR",  "Update-DR", "Select-IR-Scan",
+    "Capture-IR",       "Exit1-IR",      "Exit2-IR", "Update-IR",
 };
 
 // The IEEE 1149.7 scan formats by the library's format number, 1 to 17.
@@ -67,7 +78,8 @@ std::vector<BoardFact> boardFacts(const sim::ScanController &board, bool dot7) {
     if (dts.hasRegisters()) {
         facts.push_back({"dts_divider", "adapter clock divider", dts.divider()});
         facts.push_back({"dts_clock_source", "adapter clock source", dts.clockSource()});
-        facts.push_back({"dts_edges", "adapter edges (in, out)", hexByte(dts.edgeIn()) + ", " + hexByte(dts.edgeOut())});
+        facts.push_back(
+            {"dts_edges", "adapter edges (in, out)", hexByte(dts.edgeIn()) + ", " + hexByte(dts.edgeOut())});
         facts.push_back({"dts_accesses", "adapter register accesses", dts.accesses().size()});
     } else {
         facts.push_back({"dts_pin_count", "adapter pin count", dts.pinCount()});

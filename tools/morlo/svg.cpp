@@ -74,10 +74,10 @@ void drawAxes(std::ostringstream &svg, const LogAxis &axis, int count) {
             const double mhz = step * std::pow(10.0, decade);
             if (std::log10(mhz) < axis.low - 1e-9 || std::log10(mhz) > axis.high + 1e-9) continue;
             const double y = axis.y(mhz);
-            svg << "<line x1=\"" << Left - 5 << "\" y1=\"" << number(y) << "\" x2=\"" << Left << "\" y2=\""
-                << number(y) << "\"/>";
-            svg << "<text x=\"" << Left - 8 << "\" y=\"" << number(y + 4)
-                << "\" text-anchor=\"end\" stroke=\"none\">" << formatMHz(mhz) << "</text>\n";
+            svg << "<line x1=\"" << Left - 5 << "\" y1=\"" << number(y) << "\" x2=\"" << Left << "\" y2=\"" << number(y)
+                << "\"/>";
+            svg << "<text x=\"" << Left - 8 << "\" y=\"" << number(y + 4) << "\" text-anchor=\"end\" stroke=\"none\">"
+                << formatMHz(mhz) << "</text>\n";
         }
     }
     // Try numbers, at most about twenty labels.
@@ -105,8 +105,8 @@ std::string drawSearch(const SearchPicture &picture) {
         << "\" viewBox=\"0 0 " << Width << " " << Height << "\">\n";
     svg << "<title>" << escaped(picture.title) << "</title>\n";
     svg << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-    svg << "<text x=\"" << Left << "\" y=\"28\" font-size=\"15\" font-family=\"sans-serif\">"
-        << escaped(picture.title) << "</text>\n";
+    svg << "<text x=\"" << Left << "\" y=\"28\" font-size=\"15\" font-family=\"sans-serif\">" << escaped(picture.title)
+        << "</text>\n";
 
     if (picture.window) {
         const double top = axis.y(settingMHz(picture.window->high));
