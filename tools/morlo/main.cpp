@@ -121,9 +121,7 @@ void addOptions(CLI::App *command, unsigned set, CommandLine *line) {
             ->allow_extra_args(false);
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
+int run(int argc, char **argv) {
     CLI::App app{
         "morlo: runs the scan morlo library against a board file (a simulated board) and reports "
         "what it found"};
@@ -189,4 +187,16 @@ int main(int argc, char **argv) {
     }
     host::unloadLibrary(&library);
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    // Whatever goes wrong outside the library (memory, a file system error)
+    // ends in a message, not in an abort.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception &failure) {
+        return usageError(failure.what());
+    }
 }

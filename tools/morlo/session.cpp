@@ -38,6 +38,37 @@ constexpr const char *ScanFormatNames[] = {
     "oscan4", "oscan5", "oscan6", "oscan7", "sscan0", "sscan1", "sscan2", "sscan3",
 };
 
+// The open's failure codes that name one property, so the report can point
+// at the line that set it.
+struct PropertyCode {
+    std::int32_t code;
+    const char *property;
+};
+constexpr PropertyCode PropertyCodes[] = {
+    {MRL_JTAGBOOT_MODE, "KOVIT.JTAGBOOT_MODE"},     {MRL_JTAGBOOT_VALUE, "KOVIT.JTAGBOOT_VALUE"},
+    {MRL_POWERBOOT_MODE, "KOVIT.POWERBOOT_MODE"},   {MRL_POWERBOOT_VALUE, "KOVIT.POWERBOOT_VALUE"},
+    {MRL_EMUOUTPUT_MODE, "KOVIT.EMUOUTPUT_MODE"},   {MRL_EMUOUTPUT_VALUE, "KOVIT.EMUOUTPUT_VALUE"},
+    {MRL_LOOPBACK_MODE, "KOVIT.LOOPBACK_MODE"},     {MRL_LOOPBACK_VALUE, "KOVIT.LOOPBACK_VALUE"},
+    {MRL_BOOT_PINMAP, "KOVIT.BOOT_PINMAP"},         {MRL_SCAN_BITS_RANGE, "KOVIT.TCLK_SCAN_BITS"},
+    {MRL_IR_SIZE_RANGE, "KOVIT.TCLK_PATH_IRSIZE"},  {MRL_DR_SIZE_RANGE, "KOVIT.TCLK_PATH_DRSIZE"},
+    {MRL_SERIAL_FORM, "KOVIT.ECOM_SERIAL"},         {MRL_TCLK_PROGRAM, "KOVIT.TCLK_PROGRAM"},
+    {MRL_TCLK_BEGINNING, "KOVIT.TCLK_BEGINNING"},   {MRL_TCLK_FREQUENCY, "KOVIT.TCLK_FREQUENCY"},
+    {MRL_TCLK_ADVANCE, "KOVIT.TCLK_ADVANCE"},       {MRL_TCLK_RETREAT, "KOVIT.TCLK_RETREAT"},
+    {MRL_TCLK_REFERENCE, "KOVIT.TCLK_REFERENCE"},   {MRL_TCLK_INITIAL, "KOVIT.TCLK_INITIAL"},
+    {MRL_TCLK_TERMINAL, "KOVIT.TCLK_TERMINAL"},     {MRL_TCLK_TESTMODE, "KOVIT.TCLK_TESTMODE"},
+    {MRL_TCLK_OVERFLOW, "KOVIT.TCLK_OVERFLOW"},
+};
+
+// "KOVIT.TCLK_ADVANCE = '64' (boards/x.toml:17)" for an open that failed on one property.
+void notePropertyOf(std::int32_t code, const host::BoardFile &board, Report *report) {
+    for (const PropertyCode &known : PropertyCodes) {
+        if (known.code != code) continue;
+        const auto it = board.properties.find(known.property);
+        if (it != board.properties.end())
+            report->notes.push_back(it->first + " = '" + it->second.text + "' (" + it->second.origin + ")");
+    }
+}
+
 template <std::size_t N>
 std::string nameOf(const char *const (&names)[N], std::uint32_t number) {
     if (number >= 1 && number <= N) return names[number - 1];
@@ -119,6 +150,7 @@ void runOnBoard(const host::LoadedLibrary &library, const host::BoardFile &board
         Handle *handle = nullptr;
         report->openCode = library.CreateHandle(&handle, &params);
         report->result = *report->openCode;
+        notePropertyOf(report->result, board, report);
         const bool dot7 = callsDot7(stages);
         for (std::size_t s = 0; report->result == 0 && s < stages.size(); ++s) {
             for (std::size_t i = 0; report->result == 0 && i < stages[s].slots.size(); ++i) {
