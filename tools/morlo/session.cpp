@@ -151,6 +151,10 @@ void runOnBoard(const host::LoadedLibrary &library, const host::BoardFile &board
         report->openCode = library.CreateHandle(&handle, &params);
         report->result = *report->openCode;
         notePropertyOf(report->result, board, report);
+        if (report->result == MRL_ATTACH_FAILED && board.properties.count("DALN.POD_DRVR") == 0 &&
+            board.properties.count("KOVIT.ECOM_DRVR") == 0)
+            report->notes.push_back("the board names no driver (DALN.POD_DRVR and DALN.POD_PORT, or KOVIT.ECOM_DRVR): "
+                                    "a handle needs one to name its controller");
         const bool dot7 = callsDot7(stages);
         for (std::size_t s = 0; report->result == 0 && s < stages.size(); ++s) {
             for (std::size_t i = 0; report->result == 0 && i < stages[s].slots.size(); ++i) {
