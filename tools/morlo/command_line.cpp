@@ -1,13 +1,34 @@
-#include "tools/morlo/options.h"
+#include "tools/morlo/command_line.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 
+#include "host/library_loader.h"
 #include "sim/board.h"
 
 namespace morlo::tool {
 namespace {
+
+// ---- where things are found ----
+
+constexpr const char *DefaultBoardName = "boards/default.toml";
+constexpr int ParentFoldersSearched = 4;
+
+// The folder of the running executable, with its trailing separator.
+std::string executableFolder() {
+    const std::string beside = host::defaultLibraryPath();
+    return beside.substr(0, beside.size() - std::strlen(host::libraryFileName()));
+}
+
+bool fileExists(const std::string &path) {
+    std::ifstream file(path, std::ios::binary);
+    return static_cast<bool>(file);
+}
+
+// ---- the values that change the board ----
 
 // A whole decimal number within [low, high].
 bool readDecimal(const std::string &text, long long low, long long high, long long *value) {
@@ -38,6 +59,21 @@ bool readFault(const std::string &spec, sim::SlotFault *fault, std::string *erro
 }
 
 }  // namespace
+
+std::string defaultLibrary() {
+    const std::string beside = host::defaultLibraryPath();
+    if (fileExists(beside)) return beside;
+    return MORLO_BUILT_LIBRARY;
+}
+
+std::string defaultBoard() {
+    std::string folder = executableFolder();
+    for (int level = 0; level <= ParentFoldersSearched && !folder.empty(); ++level) {
+        if (fileExists(folder + DefaultBoardName)) return folder + DefaultBoardName;
+        folder += "../";
+    }
+    return std::string(MORLO_SOURCE_DIR) + "/" + DefaultBoardName;
+}
 
 bool applyCommandLine(const std::vector<std::string> &settings, const std::vector<std::string> &faults,
                       host::BoardFile *board, std::string *error) {

@@ -1,0 +1,27 @@
+// What the command line brings to a run beyond the command itself: where the
+// library and the default board are found when it does not say, and the
+// --set and --fault values that change the board before the run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/board_file.h"
+
+namespace morlo::tool {
+
+// The library to load: the one beside the executable when it is there, else
+// the one in the build tree this executable was built in.
+std::string defaultLibrary();
+
+// boards/default.toml: next to the executable or in one of its parent folders
+// (an installed or a build-tree layout), else in the source tree.
+std::string defaultBoard();
+
+// Applies every "--set NAME=TEXT" and every "--fault SLOT[:N]=CODE" (adapter
+// slot SLOT fails with CODE, on every call or only on call N) to the board;
+// false with a message naming the option and what is wrong with it.
+bool applyCommandLine(const std::vector<std::string> &settings, const std::vector<std::string> &faults,
+                      host::BoardFile *board, std::string *error);
+
+}  // namespace morlo::tool
