@@ -96,8 +96,9 @@ int runBoardCommand(const std::string &command, const std::vector<tool::Stage> &
     return report.result == 0 ? ExitSuccess : ExitLibraryFailure;
 }
 
-// The options a command takes, added to each command so its --help lists them.
-enum OptionSet : unsigned { LibraryOptions = 1, BoardOptions = 2, FaultOptions = 4, PictureOption = 8 };
+// The options a command takes beyond --library and --json, added to each
+// command so that its --help lists them.
+enum OptionSet : unsigned { NoMoreOptions = 0, BoardOptions = 1, FaultOptions = 2, PictureOption = 4 };
 
 void addOptions(CLI::App *command, unsigned set, CommandLine *line) {
     command
@@ -129,7 +130,7 @@ int run(int argc, char **argv) {
     // before the commands are added so that they inherit it.
     app.allow_windows_style_options(false);
     CommandLine line;
-    const unsigned runOptions = LibraryOptions | BoardOptions | FaultOptions;
+    const unsigned runOptions = BoardOptions | FaultOptions;
     const std::string boardHelp = "the board file (default boards/default.toml)";
 
     CLI::App *connect = app.add_subcommand("connect", "connect the scan path (slot 2) and report the clock search");
@@ -147,10 +148,10 @@ int run(int argc, char **argv) {
     dot7->add_option("BOARD", line.board, boardHelp);
     addOptions(dot7, runOptions, &line);
     CLI::App *identity = app.add_subcommand("identity", "print the library's identity record");
-    addOptions(identity, LibraryOptions, &line);
+    addOptions(identity, NoMoreOptions, &line);
     CLI::App *check = app.add_subcommand("check", "open a handle only: validate the board's configuration");
     check->add_option("BOARD", line.board, "the board file")->required();
-    addOptions(check, LibraryOptions | BoardOptions, &line);
+    addOptions(check, BoardOptions, &line);
 
     try {
         app.parse(argc, argv);
