@@ -2,6 +2,7 @@
 // mistake gets (file, line and key).
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "host/board_file.h"
@@ -164,6 +165,35 @@ TEST(BoardFile, SettingGivesABoardWithoutPropertiesItsNode) {
     std::string error;
     ASSERT_TRUE(applyPropertySetting("KOVIT.NOCHECK=1", &board, &error));
     EXPECT_TRUE(board.hasProperties);
+}
+
+// Mutated board files (bytes changed, dropped, repeated, the text cut short)
+// are read or refused with a located message, never crash.
+TEST(BoardFile, SeededRandomMutationsAreReadOrRefused) {
+    const std::string seed =
+        "description = \"seed\"\n[properties]\n\"DALN.POD_PORT\" = 1\n\"KOVIT.NOCHECK\" = true\n"
+        "[target]\ncontroller_kind = 2\nmeasure_factor = 1.5\n[[target.devices]]\nir_length = 4\nidcode = 0x11\n"
+        "[target.faults]\nnot_ready = \"always\"\n[[target.faults.slots]]\nslot = 47\ncode = -5\n";
+    const char alphabet[] = "[]{}=\"'.,#\n 0x1-_azAZ\t\\\xff";
+    std::mt19937 random(20261222);
+    for (int round = 0; round < 2000; ++round) {
+        std::string text = seed;
+        const int edits = 1 + static_cast<int>(random() % 4);
+        for (int e = 0; e < edits && !text.empty(); ++e) {
+            const std::size_t at = random() % text.size();
+            switch (random() % 4) {
+            case 0: text[at] = alphabet[random() % (sizeof alphabet - 1)]; break;
+            case 1: text.erase(at, 1 + random() % 8); break;
+            case 2: text.insert(at, text.substr(at, 1 + random() % 16)); break;
+            default: text.resize(at); break;
+            }
+        }
+        BoardFile board;
+        std::string error;
+        if (!parseBoardFile(text, "boards/r.toml", &board, &error)) {
+            ASSERT_EQ(error.rfind("boards/r.toml:", 0), 0u) << error << "\n--- text ---\n" << text;
+        }
+    }
 }
 
 }  // namespace
