@@ -2,6 +2,7 @@
 // mistake gets (file, line and key).
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -103,6 +104,8 @@ struct Mistake {
     const char *text;
     const char *message;
 };
+
+void PrintTo(const Mistake &mistake, std::ostream *out) { *out << mistake.message; }
 
 class BoardFileMistake : public testing::TestWithParam<Mistake> {};
 

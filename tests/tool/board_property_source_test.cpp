@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "host/board_property_source.h"
@@ -104,6 +105,8 @@ struct TypedRead {
     uint8_t byteValue;
 };
 
+void PrintTo(const TypedRead &read, std::ostream *out) { *out << "'" << read.text << "'"; }
+
 class BoardSourceTypedRead : public BoardSource, public testing::WithParamInterface<TypedRead> {};
 
 TEST_P(BoardSourceTypedRead, ConvertsInCsAutomaticBase) {
@@ -144,6 +147,8 @@ struct TruthRead {
     int32_t result;
     uint8_t value;
 };
+
+void PrintTo(const TruthRead &read, std::ostream *out) { *out << "'" << read.text << "'"; }
 
 class BoardSourceTruth : public BoardSource, public testing::WithParamInterface<TruthRead> {};
 
