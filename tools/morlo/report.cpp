@@ -106,8 +106,10 @@ void printConnect(const Report &report, const ConnectAccount &account, std::ostr
         out << "  try " << number << "  " << phase << setting << "  " << test.outcomeText << "\n";
     }
     const std::optional<ClockSetting> chosen = finalClock(account);
-    row(out, "final clock",
-        report.result == 0 && chosen ? describeSetting(*chosen) : std::string("none: the connect did not finish"));
+    if (report.result != 0)
+        row(out, "final clock", "none: the connect did not finish");
+    else
+        row(out, "final clock", chosen ? describeSetting(*chosen) : std::string("none: no clock was chosen"));
 }
 
 }  // namespace
