@@ -140,7 +140,9 @@ void printReport(const Report &report, std::ostream &out) {
     for (const BoardSnapshot &snapshot : report.board) {
         out << "Board after " << snapshot.stage << "\n";
         for (const BoardFact &fact : snapshot.facts)
-            row(out, fact.label, fact.value.is_string() ? fact.value.get<std::string>() : fact.value.dump());
+            row(out, fact.label,
+                (fact.value.is_string() ? fact.value.get<std::string>() : fact.value.dump()) +
+                    (fact.unit.empty() ? "" : " " + fact.unit));
     }
     for (const std::string &note : report.notes) out << "note: " << note << "\n";
     out << "Result: " << describeCode(report.result) << "\n";

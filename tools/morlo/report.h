@@ -27,6 +27,7 @@ struct BoardFact {
     std::string key;    // JSON key
     std::string label;  // text label
     nlohmann::ordered_json value;
+    std::string unit = "";  // shown after the value in the text report
 };
 
 // The board's facts after one stage of the run ("up", "down", or "run").

@@ -94,7 +94,7 @@ std::vector<BoardFact> boardFacts(const sim::ScanController &board, bool dot7) {
     std::vector<BoardFact> facts = {
         {"clock_in_force", "clock in force", describeSetting(board.clock().setting())},
         {"clock_programmed", "clock programmed", board.clock().programs().size()},
-        {"announced_rate_hz", "announced rate", std::to_string(board.announcedHz()) + " Hz"},
+        {"announced_rate_hz", "announced rate", board.announcedHz(), "Hz"},
         {"tap_state", "TAP state", nameOf(TapStateNames, static_cast<std::uint32_t>(board.tapState()))},
         {"link_delay", "link delay", board.linkDelay()},
     };
