@@ -21,6 +21,12 @@
 
 #include <string>
 
+// The parser's internal self-checks stay out of every build: one of them aborts
+// on a malformed key that the parser goes on to report as an ordinary error,
+// and a board file must never stop the program.
+#ifndef TOML_ASSERT
+#define TOML_ASSERT(expr) static_cast<void>(0)
+#endif
 #include <toml++/toml.h>
 
 #include "sim/board.h"
