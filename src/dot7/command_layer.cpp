@@ -62,9 +62,10 @@ DataDescriptor dataDescriptor(std::uint32_t format, const std::uint32_t *outBits
 // Units of 1/1048576 s elapsed in `counts` of a counter running at `frequency`.
 constexpr std::uint64_t UnitsPerSecond = 1048576;
 
+// Exact to the unit: a 10 MHz counter has about 9.54 counts per unit, and
+// counting whole counts per unit (9) would end every wait 5.6 % early.
 std::uint64_t elapsedUnits(std::uint64_t counts, std::uint64_t frequency) {
-    if (frequency <= UnitsPerSecond) return counts * (UnitsPerSecond / frequency);
-    return counts / (frequency / UnitsPerSecond);
+    return counts / frequency * UnitsPerSecond + counts % frequency * UnitsPerSecond / frequency;
 }
 
 }  // namespace

@@ -294,8 +294,8 @@ TEST(BusyWaitTest, WaitsAtLeastTheRequestedUnits) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     busyWait(0);
-    busyWait(20972);  // 20 ms in 1/1048576 s; counts per unit round down, so allow 1%
-    EXPECT_GE(Clock::now() - start, std::chrono::microseconds(19800));
+    busyWait(20972);  // 20.0005 ms in 1/1048576 s; the margin is the clocks' granularity
+    EXPECT_GE(Clock::now() - start, std::chrono::microseconds(19990));
 }
 
 }  // namespace
