@@ -39,19 +39,19 @@ bool readDecimal(const std::string &text, long long low, long long high, long lo
     return *end == '\0' && errno == 0 && *value >= low && *value <= high;
 }
 
-bool readFault(const std::string &spec, sim::SlotFault *fault, std::string *error) {
-    const std::string usage = "--fault '" + spec + "': expected SLOT[:N]=CODE, for example 47:2=-5";
-    const std::size_t equals = spec.find('=');
+bool readFault(const std::string &text, sim::SlotFault *fault, std::string *error) {
+    const std::string usage = "--fault '" + text + "': expected SLOT[:N]=CODE, for example 47:2=-5";
+    const std::size_t equals = text.find('=');
     if (equals == std::string::npos) return *error = usage, false;
-    const std::string where = spec.substr(0, equals);
+    const std::string where = text.substr(0, equals);
     const std::size_t colon = where.find(':');
     long long slot = 0, call = 0, code = 0;
     if (!readDecimal(where.substr(0, colon), 0, 53, &slot))
-        return *error = "--fault '" + spec + "': SLOT must be an adapter slot from 0 to 53", false;
+        return *error = "--fault '" + text + "': SLOT must be an adapter slot from 0 to 53", false;
     if (colon != std::string::npos && !readDecimal(where.substr(colon + 1), 1, 0xFFFFFFFFll, &call))
-        return *error = "--fault '" + spec + "': N must be a call number from 1 on", false;
-    if (!readDecimal(spec.substr(equals + 1), INT32_MIN, -1, &code))
-        return *error = "--fault '" + spec + "': CODE must be a negative result code", false;
+        return *error = "--fault '" + text + "': N must be a call number from 1 on", false;
+    if (!readDecimal(text.substr(equals + 1), INT32_MIN, -1, &code))
+        return *error = "--fault '" + text + "': CODE must be a negative result code", false;
     fault->slot = static_cast<uint32_t>(slot);
     fault->call = static_cast<uint32_t>(call);
     fault->code = static_cast<int32_t>(code);
@@ -79,13 +79,13 @@ bool applyCommandLine(const std::vector<std::string> &settings, const std::vecto
                       host::BoardFile *board, std::string *error) {
     for (const std::string &setting : settings)
         if (!host::applyPropertySetting(setting, board, error)) return false;
-    for (const std::string &spec : faults) {
+    for (const std::string &text : faults) {
         sim::SlotFault fault;
-        if (!readFault(spec, &fault, error)) return false;
+        if (!readFault(text, &fault, error)) return false;
         board->target.faults.slots.push_back(fault);
         // The board model says which slots it answers and can make fail.
         const std::vector<std::string> problems = sim::checkBoard(board->target);
-        if (!problems.empty()) return *error = "--fault '" + spec + "': " + problems.front(), false;
+        if (!problems.empty()) return *error = "--fault '" + text + "': " + problems.front(), false;
     }
     return true;
 }

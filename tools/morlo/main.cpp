@@ -126,7 +126,7 @@ int run(int argc, char **argv) {
         "morlo: runs the scan morlo library against a board file (a simulated board) and reports "
         "what it found"};
     app.require_subcommand(0, 1);
-    // Paths such as /work/boards/x.toml are arguments, also on Windows; set
+    // Paths such as /home/me/boards/x.toml are arguments, also on Windows; set
     // before the commands are added so that they inherit it.
     app.allow_windows_style_options(false);
     CommandLine line;
