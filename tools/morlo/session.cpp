@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "sim/scan_controller.h"
+#include "sim/tap_state.h"
 
 namespace morlo::tool {
 namespace {
@@ -23,13 +24,6 @@ constexpr const char *OperationNames[MRL_INTERFACE_SLOTS] = {
     "AcceptHandle",
     "AcceptHandle",
     "AcceptHandle",
-};
-
-// The board's TAP state codes, 1 to 16.
-constexpr const char *TapStateNames[] = {
-    "Test-Logic-Reset", "Run-Test/Idle", "Shift-DR", "Shift-IR",  "Pause-DR",  "Pause-IR",
-    "Select-DR-Scan",   "Capture-DR",    "Exit1-DR", "Exit2-DR",  "Update-DR", "Select-IR-Scan",
-    "Capture-IR",       "Exit1-IR",      "Exit2-IR", "Update-IR",
 };
 
 // The IEEE 1149.7 scan formats by the library's format number, 1 to 17.
@@ -93,9 +87,9 @@ bool callsDot7(const std::vector<Stage> &stages) {
 std::vector<BoardFact> boardFacts(const sim::ScanController &board, bool dot7) {
     std::vector<BoardFact> facts = {
         {"clock_in_force", "clock in force", describeSetting(board.clock().setting())},
-        {"clock_programmed", "clock programmed", board.clock().programs().size()},
+        {"clock_programmed", "clock programmed", board.clock().programs().size(), "times"},
         {"announced_rate_hz", "announced rate", board.announcedHz(), "Hz"},
-        {"tap_state", "TAP state", nameOf(TapStateNames, static_cast<std::uint32_t>(board.tapState()))},
+        {"tap_state", "TAP state", sim::tapStateName(board.tapState())},
         {"link_delay", "link delay", board.linkDelay()},
     };
     if (!board.failureReports().empty()) {
