@@ -87,7 +87,7 @@ bool callsDot7(const std::vector<Stage> &stages) {
 std::vector<BoardFact> boardFacts(const sim::ScanController &board, bool dot7) {
     std::vector<BoardFact> facts = {
         {"clock_in_force", "clock in force", describeSetting(board.clock().setting())},
-        {"clock_programmed", "clock programmed", board.clock().programs().size(), "times"},
+        {"clock_programmed", "ProgramClock calls", board.clock().programs().size()},
         {"announced_rate_hz", "announced rate", board.announcedHz(), "Hz"},
         {"tap_state", "TAP state", sim::tapStateName(board.tapState())},
         {"link_delay", "link delay", board.linkDelay()},
