@@ -78,6 +78,32 @@ TEST_F(ClockRecords, RefusedValueWordIsRefusedEvenWhenTheCallSucceeds) {
     EXPECT_EQ(adapter.count(AdapterSlot::PostValue), 2u);
 }
 
+// The byte is cleared once, before the first word: a failing call that leaves
+// it clear is a refusal, one that follows an accepted first word keeps its code.
+TEST_F(ClockRecords, AcceptedByteIsClearedOnceForBothWords) {
+    struct Case {
+        const char *name;
+        AdapterSlot slot;
+        unsigned nth;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"tag word fails", AdapterSlot::PostValue, 1, MRL_RECORD_REFUSED},
+        {"value word fails", AdapterSlot::PostValue, 2, -91},
+        {"query fails", AdapterSlot::QueryOption, 1, MRL_RECORD_REFUSED},
+        {"set fails", AdapterSlot::SetOption, 1, -91},
+    };
+    for (const Case &c : cases) {
+        adapter.clearCalls();
+        adapter.clearScripts();
+        adapter.failOn(c.slot, -91, c.nth);
+        const std::int32_t result =
+            c.slot == AdapterSlot::PostValue ? postClockRecord(&handle, 0x601, 2048) : setRecordOverflow(&handle, 1);
+        EXPECT_EQ(result, c.expected) << c.name;
+        EXPECT_EQ(adapter.count(c.slot), c.nth) << c.name;
+    }
+}
+
 TEST_F(ClockRecords, OverflowIsQueriedThenSet) {
     ASSERT_EQ(setRecordOverflow(&handle, 1), 0);
     EXPECT_EQ(adapter.texts(), (std::vector<std::string>{"QueryOption", "SetOption 1"}));

@@ -119,7 +119,7 @@ TEST(ClockSearchStep, RetreatPullsBackToTheWindowAndStopsAtTheFloor) {
     ClockSearchState s = initialState();
     step(&s, SearchStart, NoClockSetting);
     Step st = step(&s, SearchFirstRetreat, S(3, 40));
-    EXPECT_EQ(st.next, S(3, 19));  // lowered to (3,31), still in the window: its low end
+    EXPECT_EQ(st.next, S(3, 19));  // lowered to (3,29), still in the window: its low end
     EXPECT_FALSE(st.done);
     st = step(&s, SearchFirstRetreat, S(2, 19));
     EXPECT_EQ(st.next, S(2, 10));
