@@ -109,6 +109,9 @@ TEST_F(DataTest, RecoveryResetsThePathOnlyAfterAFailedPass) {
     EXPECT_EQ(adapter.count(AdapterSlot::ResetScan), 0u);
     ASSERT_EQ(test(lengths(11, 3), 2048, true), 0);
     EXPECT_EQ(adapter.texts(AdapterSlot::ResetScan), (std::vector<std::string>{"ResetScan 1 0 1 0 0 0"}));
+    // A failing reset replaces the result.
+    adapter.failOn(AdapterSlot::ResetScan, -63);
+    EXPECT_EQ(test(lengths(11, 3), 2048, true), -63);
 }
 
 TEST_F(DataTest, ScanErrorIsReturnedWithClearFlags) {

@@ -136,6 +136,26 @@ TEST_F(PathMeasurementTest, LengthsThatDisagreeGiveTheirVerdicts) {
     EXPECT_LT(m.drLengthByZeros, 0);
 }
 
+TEST_F(PathMeasurementTest, AStuckPathIsNamedBeforeADisagreeingOne) {
+    using Stuck = DelayLine::Stuck;
+    struct Case {
+        bool irLate;
+        Stuck dr;
+        bool drLate;
+        Stuck ir;
+        std::int32_t verdict;
+    };
+    for (const Case &c : {Case{true, Stuck::AtZero, false, Stuck::None, MRL_DR_PATH_CONSTANT},
+                          Case{false, Stuck::None, true, Stuck::AtOne, MRL_IR_PATH_CONSTANT}}) {
+        adapter.instructionPath().late = c.irLate;
+        adapter.instructionPath().stuck = c.ir;
+        adapter.dataPath().late = c.drLate;
+        adapter.dataPath().stuck = c.dr;
+        EXPECT_EQ(measure(path()), c.verdict);
+        EXPECT_TRUE(fault);
+    }
+}
+
 TEST_F(PathMeasurementTest, PathLongerThanTheScanLooksStuck) {
     adapter.setPaths(3000, 3, 0);
     EXPECT_EQ(measure(path()), MRL_IR_PATH_CONSTANT);
@@ -148,6 +168,9 @@ TEST_F(PathMeasurementTest, ResetOnFaultOnlyWhenAsked) {
     EXPECT_EQ(adapter.count(AdapterSlot::ResetScan), 0u);
     EXPECT_EQ(measure(path(), true), MRL_DR_PATH_CONSTANT);
     EXPECT_EQ(adapter.texts(AdapterSlot::ResetScan), (std::vector<std::string>{"ResetScan 1 0 1 0 0 0"}));
+    // A failing reset is what the caller hears.
+    adapter.failOn(AdapterSlot::ResetScan, -62);
+    EXPECT_EQ(measure(path(), true), -62);
 }
 
 TEST_F(PathMeasurementTest, KnownLengthsAreNotMeasured) {
