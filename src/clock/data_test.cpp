@@ -128,14 +128,15 @@ std::int32_t scanPathTest(Handle *handle, const PathMeasurement *measurement, st
         }
         if (failed) restorePath(handle, path);
     }
+    if (recover && failed) {
+        const std::int32_t reset = resetAfterFailure(handle);
+        if (reset != MRL_SUCCESS) result = reset;
+    }
+    // The flags describe a test that ended without error, the reset included.
     if (result == MRL_SUCCESS) {
         *mismatch = lastMismatch;
         *irConstant = passes[0].constant;
         *drConstant = passes[1].constant;
-    }
-    if (recover && failed) {
-        const std::int32_t reset = resetAfterFailure(handle);
-        if (reset != MRL_SUCCESS) result = reset;
     }
     return result;
 }

@@ -109,9 +109,11 @@ TEST_F(DataTest, RecoveryResetsThePathOnlyAfterAFailedPass) {
     EXPECT_EQ(adapter.count(AdapterSlot::ResetScan), 0u);
     ASSERT_EQ(test(lengths(11, 3), 2048, true), 0);
     EXPECT_EQ(adapter.texts(AdapterSlot::ResetScan), (std::vector<std::string>{"ResetScan 1 0 1 0 0 0"}));
-    // A failing reset replaces the result.
+    // A failing reset replaces the result, and a failed test reports no flags.
     adapter.failOn(AdapterSlot::ResetScan, -63);
-    EXPECT_EQ(test(lengths(11, 3), 2048, true), -63);
+    adapter.instructionPath().stuck = DelayLine::Stuck::AtOne;
+    EXPECT_EQ(test(lengths(10, 3), 2048, true), -63);
+    EXPECT_FALSE(mismatch || irConstant || drConstant);
 }
 
 TEST_F(DataTest, ScanErrorIsReturnedWithClearFlags) {
