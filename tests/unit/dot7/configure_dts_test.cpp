@@ -1,5 +1,9 @@
 // Bringing the DTS into and out of use: exact sequences for its three uses,
 // identification, the clock divider, the clock-source table and failures.
+#include <chrono>
+#include <functional>
+#include <optional>
+
 #include "dot7/mode_format.h"
 #include "dot7_fixture.h"
 
@@ -116,8 +120,11 @@ TEST_F(ConfigureDtsTest, KindSevenOnlyHearsThePinCount) {
         EXPECT_EQ(sourceOnly(true), 0);
         EXPECT_EQ(fake.texts(), (Calls{expected, expected, expected}));
     }
+    handle.clock.program = ProgramAdaptive;  // a failed notification does not fall back
+    fake.clearCalls();
     fake.failOn(AdapterSlot::Dot7Notify, -61);
     EXPECT_EQ(connect(), -61);
+    EXPECT_EQ(fake.texts(), (Calls{"Dot7Notify 0x1002 0x2"}));
 }
 
 // ---- identification --------------------------------------------------
@@ -132,12 +139,22 @@ TEST_F(ConfigureDtsTest, SilentDtsFailsAndFallsBack) {
     EXPECT_EQ(fake.endDelays.endOnce, 0u);  // not restored after a failure
 }
 
-TEST_F(ConfigureDtsTest, RegisterZeroAloneDoesNotMakeTheDtsAnswer) {
+TEST_F(ConfigureDtsTest, TheTenKeptValuesDecideWhetherTheDtsAnswers) {
     for (int reg = 1; reg < 10; ++reg) fake.dtsRegisters[reg] = 0xFF;
     fake.dtsRegisters[0] = 0x00;
-    EXPECT_EQ(connect(), MRL_DTS_SILENT);
+    EXPECT_EQ(connect(), MRL_DTS_SILENT);  // register 0 alone does not count
     fake.dtsRegisters[7] = 0x00;
     EXPECT_EQ(connect(), MRL_DTS_SIGNATURE);  // answers, but register 8 reads 0xFF
+
+    // Only the second read of register 7 answers: that is an answer too.
+    fake.dtsRegisters[7] = 0xFF;
+    unsigned reads = 0;
+    fake.onScanInOut = [&](const ScanRecord &, const DataDescriptor &data) {
+        const std::uint8_t value = ++reads == 11 ? 0x00 : fake.dtsRegisters[data.outBits[0] & 0xFF];
+        data.inBits[0] = static_cast<std::uint32_t>(value) << 9;
+    };
+    EXPECT_EQ(connect(), MRL_DTS_SIGNATURE);
+    EXPECT_EQ(reads, 11u);
 }
 
 TEST_F(ConfigureDtsTest, SignatureReadsWrongOrShifted) {
@@ -146,6 +163,11 @@ TEST_F(ConfigureDtsTest, SignatureReadsWrongOrShifted) {
             fake.dtsRegisters[8] = shifted;
             EXPECT_EQ(connect(), MRL_DTS_SHIFTED) << "0x" << std::hex << int(shifted);
         }
+    }
+    // The bits shifted in from the neighbours do not count.
+    for (std::uint8_t shifted : {0xB5, 0xAD, 0xA5, 0x15}) {
+        fake.dtsRegisters[8] = shifted;
+        EXPECT_EQ(connect(), MRL_DTS_SHIFTED) << "0x" << std::hex << int(shifted);
     }
     for (std::uint8_t wrong : {0x00, 0x33, 0x5B, 0xFF}) {
         fake.dtsRegisters[8] = wrong;
@@ -188,10 +210,44 @@ TEST_F(ConfigureDtsTest, AFailedRegisterWriteEndsTheOperation) {
     EXPECT_EQ(fake.texts(), head() + writeRegister(2, 0x80) + writeRegister(2, 0x30));
 }
 
-TEST_F(ConfigureDtsTest, AFailedSynchronizeEndsTheHead) {
+TEST_F(ConfigureDtsTest, AFailedSynchronizeEndsTheHeadAndFallsBack) {
+    handle.clock.program = ProgramAdaptive;
+    handle.clock.beginning = 0x0310;
     fake.failOn(AdapterSlot::Synchronize, -63);
     EXPECT_EQ(disconnect(), -63);
-    EXPECT_EQ(fake.texts(), (Calls{"GetEndDelays", "SetEndDelays o0 m0", "MoveTo x1 s2", "Synchronize"}));
+    EXPECT_EQ(fake.texts(),
+              (Calls{"GetEndDelays", "SetEndDelays o0 m0", "MoveTo x1 s2", "Synchronize", "ProgramClock 4 0x310"}));
+}
+
+// The head waits after Synchronize and at its end, and every register write
+// is followed by a wait, whatever the step before returned.
+TEST_F(ConfigureDtsTest, TheWaitsRunAlsoAfterAFailedStep) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto OneWait = std::chrono::microseconds(1907);  // 2000 / 1048576 s, rounded down
+    const struct {
+        const char *name;
+        std::optional<AdapterSlot> failing;
+        unsigned nth;
+        std::function<std::int32_t()> run;
+        std::int32_t result;
+        unsigned waits;
+    } cases[] = {
+        {"Synchronize", AdapterSlot::Synchronize, 1, [this] { return connect(); }, -64, 1},
+        {"last move of the head", AdapterSlot::MoveTo, 8, [this] { return connect(); }, -64, 2},
+        {"first register write", AdapterSlot::ScanOut, 1, [this] { return connect(); }, -64, 3},
+        {"settle of the second write", AdapterSlot::Settle, 2, [this] { return disconnect(); }, -64, 4},
+        {"refused clock source", std::nullopt, 0, [this] { return sourceOnly(true); }, MRL_BAD_VALUE, 3},
+    };
+    useKind(DtsSingleDecker, 0x20);
+    handle.dot7.dtsProgram = 2;  // refused by kind 3
+    for (const auto &entry : cases) {
+        fake.clearScripts();
+        if (entry.failing) fake.failOn(*entry.failing, -64, entry.nth);
+        fake.clearCalls();
+        const auto start = Clock::now();
+        EXPECT_EQ(entry.run(), entry.result) << entry.name;
+        EXPECT_GE(Clock::now() - start, entry.waits * OneWait) << entry.name;
+    }
 }
 
 TEST_F(ConfigureDtsTest, RefusesNullArguments) {
