@@ -69,6 +69,30 @@ TEST_F(LinkDelayTest, ChangesOutsideTheRangeAreRefused) {
     EXPECT_EQ(stack(), (std::vector<std::int32_t>{4}));
 }
 
+TEST_F(LinkDelayTest, TheRangeIsCheckedOnTheUnsigned32BitSum) {
+    const struct {
+        std::uint32_t minimum, maximum, current;
+        bool absolute;
+        std::uint32_t target;
+        std::int32_t change;
+        std::int32_t applied;
+    } cases[] = {
+        {0, 0xFFFFFFFF, 8, false, 0, -9, -9},                  // wraps to the top of a full range
+        {0, 31, 0xFFFFFFFE, false, 0, 4, 4},                   // wraps round into the range
+        {0, 31, 0xFFFFFFFE, true, 3, 0, 5},                    // absolute, across the wrap
+        {0x7FFFFFF0, 0x80000010, 0x7FFFFFFF, false, 0, 2, 2},  // beyond the signed maximum
+    };
+    for (const auto &entry : cases) {
+        fake.linkDelayMinimum = entry.minimum;
+        fake.linkDelayMaximum = entry.maximum;
+        fake.linkDelayCurrent = entry.current;
+        fake.clearCalls();
+        EXPECT_EQ(changeLinkDelay(&handle, entry.absolute, entry.target, !entry.absolute, entry.change), 0)
+            << entry.current << " " << entry.change;
+        EXPECT_EQ(fake.texts(AdapterSlot::AdjustLinkDelay), Calls{"AdjustLinkDelay " + std::to_string(entry.applied)});
+    }
+}
+
 TEST_F(LinkDelayTest, ARefusedTakeBackStaysPopped) {
     ASSERT_EQ(relative(3), 0);
     fake.linkDelayCurrent = 1;  // taking back 3 would wrap below the minimum
