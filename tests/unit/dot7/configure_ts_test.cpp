@@ -111,6 +111,34 @@ TEST_F(ConfigureTsTest, AFailureAfterMscanLeavesFormatFiveAndNoRestore) {
     EXPECT_EQ(fake.count(AdapterSlot::ProgramClock), 0u);  // automatic program: nothing to fall back to
 }
 
+TEST_F(ConfigureTsTest, TheHandleTakesAFormatOnlyOnceItsCommandIsThrough) {
+    const Calls all = enabled({}, false);
+    // The number of the ScanFill that shifts part two of the format command (3, part2).
+    const auto partTwoOfFormatCommand = [&all](unsigned part2) {
+        const Calls parts = command(3, part2);
+        unsigned fills = 0;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            fills += all[i].rfind("ScanFill", 0) == 0 ? 1 : 0;
+            if (i > 0 && all[i - 1] == parts[0] && all[i] == parts[1]) return fills;
+        }
+        return 0u;
+    };
+    const std::pair<unsigned, std::uint32_t> cases[] = {
+        {16, FormatJscan0},  // the MScan command failed: the format in force stays
+        {9, FormatMscan},    // the oscan1 command failed: MScan stays
+    };
+    for (const auto &[part2, format] : cases) {
+        handle.tsFormat = FormatJscan0;
+        fake.clearScripts();
+        fake.clearCalls();
+        const unsigned nth = partTwoOfFormatCommand(part2);
+        ASSERT_NE(nth, 0u);
+        fake.failOn(AdapterSlot::ScanFill, -72, nth);
+        EXPECT_EQ(configureTsFormat(&handle, &handle.dot7, true), -72) << "command (3, " << part2 << ")";
+        EXPECT_EQ(handle.tsFormat, format) << "command (3, " << part2 << ")";
+    }
+}
+
 TEST_F(ConfigureTsTest, KindSevenHearsEveryCommand) {
     handle.dtsType = DtsProbeDelta;
     ASSERT_EQ(configureTsFormat(&handle, &handle.dot7, false), 0);
