@@ -206,6 +206,13 @@ TEST_F(ConnectOperationsTest, KindEightLeavesOnlyDisconnectTsToRun) {
     const Calls expected = tsFormat(false) + linkDelayChange(0);
     EXPECT_EQ(DisconnectTs(&handle), 0);
     EXPECT_EQ(fake.texts(), expected);
+
+    handle.dot7.dtsProgram = 5;  // the clock source switch too, with kind 8's predicted change of 0
+    fake.clearCalls();
+    const Calls withSource = linkDelayChange(0) + dtsSource(false) + linkDelayChange(0) + tsFormat(false) +
+                             linkDelayChange(0);
+    EXPECT_EQ(DisconnectTs(&handle), 0);
+    EXPECT_EQ(fake.texts(), withSource);
 }
 
 TEST_F(ConnectOperationsTest, FailuresGoToReportFailureAndNothingIsUndone) {
