@@ -101,6 +101,18 @@ TEST_F(ConnectSequence, CalibrationEdgeIsASixteenth) {
     adapter.measureFactor = 0.9376;
     ASSERT_EQ(ConnectScanPath(&handle), 0);
     EXPECT_EQ(records().at(0).first, 0x12006u);
+
+    // The sixteenth is a whole number of hertz: 570,312 >> 4 = 35,644, so a
+    // deviation of exactly 35,644 Hz in the second pass is off.
+    adapter.postedValues.clear();
+    adapter.measureHook = [this] {
+        return adapter.programmedSetting == packClock(-1, 9) ? 570312u - 35644u : 500000u;
+    };
+    ASSERT_EQ(ConnectScanPath(&handle), 0);
+    const Records secondPass = {{0x21006, packClock(-1, 9)}, {0x301, 570312}, {0x401, 534668}, {0x501, 35644}};
+    const Records posted = records();
+    ASSERT_GE(posted.size(), 8u);
+    EXPECT_EQ(Records(posted.begin() + 4, posted.begin() + 8), secondPass);
 }
 
 TEST_F(ConnectSequence, TestModeNothingSkipsTestAndFinalFill) {
