@@ -195,6 +195,11 @@ TEST_F(ConnectOperationsTest, KindSevenSkipsTheDtsChangeAndItsDisconnect) {
     fake.clearCalls();
     EXPECT_EQ(DisconnectDts(&handle), 0);
     EXPECT_TRUE(fake.calls.empty());
+
+    handle.dot7.dtsUsage = DtsUsageIgnore;  // no change to make either
+    EXPECT_EQ(ConnectDts(&handle), 0);
+    EXPECT_EQ(DisconnectDts(&handle), 0);
+    EXPECT_TRUE(fake.calls.empty());
 }
 
 TEST_F(ConnectOperationsTest, KindEightLeavesOnlyDisconnectTsToRun) {
