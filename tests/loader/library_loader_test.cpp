@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 namespace morlo::host {
 namespace {
@@ -47,6 +52,38 @@ TEST_F(LoadedLibraryTest, InterfaceTableCreatedAndDeletedThroughTheEntries) {
     EXPECT_EQ(table, nullptr);
     EXPECT_EQ(library.DeleteInterface(&table), MRL_BAD_ARGUMENT);
 }
+
+#if defined(_WIN32)
+// The DLL's version resource states the versions its identity record gives:
+// the product version in texts 4 to 7, the file version in texts 9 to 12.
+TEST_F(LoadedLibraryTest, VersionResourceAgreesWithTheIdentityRecord) {
+    char path[MAX_PATH] = {};
+    ASSERT_NE(GetModuleFileNameA(static_cast<HMODULE>(library.module), path, MAX_PATH), 0u);
+    DWORD unused = 0;
+    const DWORD size = GetFileVersionInfoSizeA(path, &unused);
+    ASSERT_NE(size, 0u) << path << " has no version resource";
+    std::vector<char> resource(size);
+    ASSERT_TRUE(GetFileVersionInfoA(path, 0, size, resource.data()));
+    VS_FIXEDFILEINFO *fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(resource.data(), "\\", reinterpret_cast<void **>(&fixed), &length));
+    ASSERT_GE(length, sizeof(VS_FIXEDFILEINFO));
+
+    const auto resourceVersion = [](DWORD high, DWORD low) {
+        return std::to_string(HIWORD(high)) + "." + std::to_string(LOWORD(high)) + "." +
+               std::to_string(HIWORD(low)) + "." + std::to_string(LOWORD(low));
+    };
+    IdentityRecord *record = nullptr;
+    ASSERT_EQ(library.CreateProperty(&record), MRL_SUCCESS);
+    const auto recordVersion = [&](int first) {
+        return std::string(record->texts[first]) + "." + record->texts[first + 1] + "." + record->texts[first + 2] +
+               "." + record->texts[first + 3];
+    };
+    EXPECT_EQ(resourceVersion(fixed->dwProductVersionMS, fixed->dwProductVersionLS), recordVersion(4));
+    EXPECT_EQ(resourceVersion(fixed->dwFileVersionMS, fixed->dwFileVersionLS), recordVersion(9));
+    EXPECT_EQ(library.DeleteProperty(&record), MRL_SUCCESS);
+}
+#endif
 
 TEST_F(LoadedLibraryTest, IdentityRecordCreatedAndDeletedThroughTheEntries) {
     IdentityRecord *record = nullptr;
