@@ -42,6 +42,15 @@ std::string optionalNumber(const std::optional<std::uint32_t> &value, const char
     return value ? std::to_string(*value) + unit : std::string("not reported");
 }
 
+// A path length as posted. After a failed measurement it is what the failing
+// runs found (negative when no transition was seen), not a length to rely on.
+std::string pathLength(const ConnectAccount &account, const std::optional<std::uint32_t> &length) {
+    if (!length) return "not reported";
+    std::string text = std::to_string(static_cast<std::int32_t>(*length)) + " bits";
+    if (account.measurement && !account.measurement->passed) text += " (from a failed measurement)";
+    return text;
+}
+
 nlohmann::ordered_json settingJson(ClockSetting setting) {
     if (setting == NoClockSetting) return nullptr;
     return {{"mhz", settingMHz(setting)},
@@ -87,8 +96,8 @@ void printConnect(const Report &report, const ConnectAccount &account, std::ostr
     if (account.measurement)
         row(out, "measurement",
             "at " + describeSetting(account.measurement->setting) + ": " + account.measurement->outcomeText);
-    row(out, "instruction path", optionalNumber(account.irLength, " bits"));
-    row(out, "data path", optionalNumber(account.drLength, " bits"));
+    row(out, "instruction path", pathLength(account, account.irLength));
+    row(out, "data path", pathLength(account, account.drLength));
 
     out << "Clock choice";
     if (report.window)
