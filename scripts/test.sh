@@ -21,24 +21,14 @@ declare -A outcome seconds
 
 run_leg() {
   local preset=$1
-  cmake --preset "$preset" || return 1
-  if [ "$preset" != windows ]; then
+  local retry=()
+  # Under Wine a test program now and then ends before it runs a line, with no
+  # output; a failed Windows test is therefore run once more. The Linux legs run
+  # every test once, so a test that really fails now and then still shows there.
+  [ "$preset" = windows ] && retry=(--repeat until-pass:2)
+  cmake --preset "$preset" &&
     cmake --build --preset "$preset" -j "$jobs" &&
-      ctest --preset "$preset" -j "$jobs" --output-on-failure
-    return
-  fi
-  # One persistent Wine server for the whole build and test run (the build runs
-  # the test programs to list their tests): a Wine program that starts while
-  # the previous server is shutting down can end before it runs a line. A test
-  # that fails is run once more for the same reason; the Linux legs run every
-  # test once, so a test that really fails now and then still shows there.
-  local result
-  WINEPREFIX="$PWD/build/windows/wine-prefix" wineserver -p || return 1
-  cmake --build --preset "$preset" -j "$jobs" &&
-    ctest --preset "$preset" -j "$jobs" --output-on-failure --repeat until-pass:2
-  result=$?
-  WINEPREFIX="$PWD/build/windows/wine-prefix" wineserver -k
-  return $result
+    ctest --preset "$preset" -j "$jobs" --output-on-failure "${retry[@]}"
 }
 
 failed=0
