@@ -3,25 +3,13 @@
 #include "clock/clock_program.h"
 #include "clock/clock_records.h"
 #include "clock/data_test.h"
+#include "clock/search_window.h"
 #include "dot7/adapter.h"
 #include "frame/handle.h"
 #include "frame/result.h"
 
 namespace morlo {
 namespace {
-
-// The clock range of each controller kind that has a programmable clock.
-struct ClockRange {
-    std::uint32_t kind;
-    ClockSetting floor;
-    ClockSetting ceiling;
-};
-constexpr ClockRange ClockRanges[] = {
-    {2, ClockMinimum, ClockMaximum},    {7, ClockMinimum, ClockMaximum},    {3, ClockSuperlow, ClockMaximum},
-    {4, ClockSuperlow, ClockMaximum},   {5, ClockSuperlow, ClockMaximum},   {6, ClockSuperlow, ClockMaximum},
-    {8, ClockSuperlow, ClockMaximum},   {10, ClockFloorLow, ClockCeiling6}, {11, ClockFloorLow, ClockCeiling30},
-    {12, ClockFloorLow, ClockCeiling30}, {15, ClockFloorLow, ClockCeiling30},
-};
 
 // The three phases of the search: the step codes of their first and later
 // tries, the repeat field of their records and their strict-mode failure.
@@ -134,14 +122,7 @@ std::int32_t getClockRange(Handle *handle, ClockSetting *floor, ClockSetting *ce
     std::uint8_t flag = 0;
     std::uint32_t kind = 0;
     MORLO_TRY(adapter::QueryInfo(handle, adapter::InfoControllerKind, &flag, &kind));
-    for (const ClockRange &range : ClockRanges) {
-        if (range.kind == kind) {
-            *floor = range.floor;
-            *ceiling = range.ceiling;
-            return MRL_SUCCESS;
-        }
-    }
-    return MRL_BAD_ARGUMENT;
+    return clockRangeOf(kind, floor, ceiling) ? MRL_SUCCESS : MRL_BAD_ARGUMENT;
 }
 
 ClockSetting clockMidpoint(ClockSetting low, ClockSetting high) {
@@ -169,17 +150,7 @@ std::int32_t clockSearchStep(bool lastFailed, ClockSetting current, std::uint32_
     *done = false;
     switch (mode) {
     case SearchStart:
-        s.windowLow = s.target;
-        s.windowHigh = raised(s.target, s.retreat);
-        if (ClockSettingAtLeast(s.floor, s.windowLow)) {
-            s.windowLow = s.floor;
-            s.windowHigh = raised(s.floor, s.retreat);
-        }
-        if (ClockSettingAtLeast(s.windowHigh, s.ceiling)) {
-            s.windowHigh = s.ceiling;
-            s.windowLow = s.ceiling;
-            LowerClockSetting(&s.windowLow, s.retreat);
-        }
+        targetWindow(s.target, s.retreat, s.floor, s.ceiling, &s.windowLow, &s.windowHigh);
         *next = s.first;
         return MRL_SUCCESS;
     case SearchClimb: {

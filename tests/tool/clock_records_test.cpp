@@ -90,14 +90,6 @@ TEST(ClockRecords, SettingsReadAsMegahertz) {
     EXPECT_EQ(describeSetting(setting(-11, 0)), "0.00048828125 MHz (-11,0)");
 }
 
-TEST(ClockWindow, RaisingFollowsTheGrid) {
-    EXPECT_EQ(raiseSetting(setting(3, 19), 12), setting(3, 35));
-    EXPECT_EQ(raiseSetting(setting(3, 50), 12), setting(4, 4));
-    EXPECT_EQ(raiseSetting(setting(3, 19), 63), setting(4, 19));
-    EXPECT_EQ(lowerSetting(setting(3, 19), 8), setting(3, 10));
-    EXPECT_EQ(lowerSetting(setting(3, 2), 8), setting(2, 54));
-}
-
 TEST(ClockWindow, FromTheConfiguredTargetAndRetreat) {
     const std::string max = "max", superlow = "superlow", twelve = "12.5MHz", three = "3", bad = "fast";
     struct Case {

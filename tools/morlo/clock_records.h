@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace morlo::tool {
+#include "clock/clock_setting.h"
 
-using ClockSetting = std::uint32_t;
-constexpr ClockSetting NoClockSetting = 0x10000u;
+namespace morlo::tool {
 
 // One posted pair: a tag and its value.
 struct ClockRecord {

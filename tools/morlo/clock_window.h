@@ -23,9 +23,4 @@ struct ClockWindow {
 std::optional<ClockWindow> searchWindow(const std::string *frequencyText, const std::string *retreatText,
                                         std::uint32_t controllerKind);
 
-// Step arithmetic on the 1/64-octave grid: setting * (1 + (n+1)/64) and
-// setting * (1 - (n-1)/64), truncated to the grid.
-ClockSetting raiseSetting(ClockSetting setting, std::uint32_t step);
-ClockSetting lowerSetting(ClockSetting setting, std::uint32_t step);
-
 }  // namespace morlo::tool
