@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "clock/clock_setting.h"
+#include "base/clock_setting.h"
 #include "clock/connect_sequence.h"
 #include "frame/handle.h"
 #include "support/delay_line.h"

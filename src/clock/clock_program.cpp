@@ -1,9 +1,9 @@
 #include "clock/clock_program.h"
 
-#include "dot7/adapter.h"
-#include "dot7/scan_format.h"
+#include "scan/adapter.h"
+#include "base/scan_format.h"
 #include "frame/handle.h"
-#include "frame/result.h"
+#include "base/result.h"
 
 namespace morlo {
 namespace {

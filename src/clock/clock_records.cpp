@@ -1,7 +1,7 @@
 #include "clock/clock_records.h"
 
-#include "dot7/adapter.h"
-#include "frame/result.h"
+#include "scan/adapter.h"
+#include "base/result.h"
 
 namespace morlo {
 namespace {

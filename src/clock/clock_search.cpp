@@ -3,10 +3,10 @@
 #include "clock/clock_program.h"
 #include "clock/clock_records.h"
 #include "clock/data_test.h"
-#include "clock/search_window.h"
-#include "dot7/adapter.h"
+#include "base/clock_ranges.h"
+#include "scan/adapter.h"
 #include "frame/handle.h"
-#include "frame/result.h"
+#include "base/result.h"
 
 namespace morlo {
 namespace {

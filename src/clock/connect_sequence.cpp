@@ -5,10 +5,10 @@
 #include "clock/clock_search.h"
 #include "clock/data_test.h"
 #include "clock/path_measurement.h"
-#include "dot7/adapter.h"
-#include "dot7/command_layer.h"
+#include "scan/adapter.h"
+#include "scan/scan_commands.h"
 #include "frame/handle.h"
-#include "frame/result.h"
+#include "base/result.h"
 
 namespace morlo {
 namespace {

@@ -1,9 +1,9 @@
 #include "clock/data_test.h"
 
 #include "clock/capture_stream.h"
-#include "dot7/adapter.h"
-#include "dot7/command_layer.h"
-#include "frame/result.h"
+#include "scan/adapter.h"
+#include "scan/scan_commands.h"
+#include "base/result.h"
 #include "platform/heap.h"
 
 namespace morlo {

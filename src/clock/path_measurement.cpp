@@ -3,10 +3,10 @@
 #include "clock/capture_stream.h"
 #include "clock/clock_program.h"
 #include "clock/clock_records.h"
-#include "dot7/adapter.h"
-#include "dot7/command_layer.h"
+#include "scan/adapter.h"
+#include "scan/scan_commands.h"
 #include "frame/handle.h"
-#include "frame/result.h"
+#include "base/result.h"
 #include "platform/heap.h"
 
 namespace morlo {

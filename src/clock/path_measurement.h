@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "clock/clock_setting.h"
+#include "base/clock_setting.h"
 #include "morlo/morlo.h"
 
 namespace morlo {

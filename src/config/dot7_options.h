@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <new>
 
-#include "clock/clock_setting.h"
+#include "base/clock_setting.h"
 #include "morlo/morlo.h"
 
 namespace morlo {

@@ -4,8 +4,8 @@
 #include "config/general_options.h"
 
 #include "config/property_rows.h"
-#include "config/value_parsing.h"
-#include "frame/result.h"
+#include "base/value_parsing.h"
+#include "base/result.h"
 
 namespace morlo {
 

@@ -7,10 +7,10 @@
 
 #include <cstring>
 
-#include "config/number_text.h"
+#include "base/number_text.h"
 #include "config/property_access.h"
-#include "config/value_parsing.h"
-#include "frame/result.h"
+#include "base/value_parsing.h"
+#include "base/result.h"
 
 namespace morlo {
 

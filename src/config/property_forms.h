@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "clock/clock_setting.h"
-#include "config/keyword_list.h"
+#include "base/clock_setting.h"
+#include "base/keyword_list.h"
 #include "config/property_access.h"
 
 namespace morlo {

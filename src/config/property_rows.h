@@ -6,11 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "clock/clock_setting.h"
-#include "config/keyword_list.h"
+#include "base/clock_setting.h"
+#include "base/keyword_list.h"
 #include "config/property_access.h"
 #include "config/property_forms.h"
-#include "frame/result.h"
+#include "base/result.h"
 
 namespace morlo {
 

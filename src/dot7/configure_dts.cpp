@@ -1,12 +1,13 @@
 // Bringing the probe-side IEEE 1149.7 adapter (DTS) into and out of use:
 // reaching its registers at control level 7, identifying it, and programming
 // its clock edges, clock divider and clock source.
-#include "clock/clock_setting.h"
-#include "dot7/adapter.h"
+#include "base/clock_setting.h"
+#include "scan/adapter.h"
 #include "dot7/command_layer.h"
+#include "scan/scan_commands.h"
 #include "dot7/mode_format.h"
 #include "frame/handle.h"
-#include "frame/result.h"
+#include "base/result.h"
 
 namespace morlo {
 namespace {

@@ -4,11 +4,11 @@
 // its first failure to the adapter's ReportFailure.
 #include "dot7/connect_operations.h"
 
-#include "dot7/adapter.h"
+#include "scan/adapter.h"
 #include "dot7/mode_format.h"
-#include "dot7/scan_format.h"
+#include "base/scan_format.h"
 #include "frame/handle.h"
-#include "frame/result.h"
+#include "base/result.h"
 
 namespace morlo {
 namespace {

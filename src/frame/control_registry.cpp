@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "config/value_parsing.h"
+#include "base/value_parsing.h"
 #include "morlo/result_codes.h"
 #include "platform/heap.h"
 

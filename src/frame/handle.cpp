@@ -1,6 +1,6 @@
 #include "frame/handle.h"
 
-#include "frame/result.h"
+#include "base/result.h"
 #include "platform/heap.h"
 
 namespace morlo {

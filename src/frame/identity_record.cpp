@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "frame/build_identity.h"
-#include "frame/result.h"
+#include "base/result.h"
 #include "platform/heap.h"
 
 namespace morlo {

@@ -1,6 +1,6 @@
 #include "support/delay_line_adapter.h"
 
-#include "clock/clock_setting.h"
+#include "base/clock_setting.h"
 
 namespace morlo::test {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "clock/clock_setting.h"
+#include "base/clock_setting.h"
 
 namespace morlo::tool {
 

@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
-#include "clock/search_window.h"
+#include "base/clock_ranges.h"
 #include "config/clock_options.h"
-#include "config/keyword_list.h"
-#include "config/value_parsing.h"
+#include "base/keyword_list.h"
+#include "base/value_parsing.h"
 
 namespace morlo::tool {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "clock/clock_setting.h"
+#include "base/clock_setting.h"
 #include "frame/handle.h"
 #include "support/delay_line_adapter.h"
 

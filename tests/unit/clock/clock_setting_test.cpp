@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "clock/clock_setting.h"
+#include "base/clock_setting.h"
 
 namespace morlo {
 namespace {

@@ -7,7 +7,7 @@
 #include "clock/clock_program.h"
 #include "clock/clock_records.h"
 #include "clock_fixture.h"
-#include "frame/interface_table.h"
+#include "exports/interface_table.h"
 
 namespace morlo::test {
 namespace {

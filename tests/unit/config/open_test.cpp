@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "config/value_parsing.h"
+#include "base/value_parsing.h"
 #include "frame/control_registry.h"
 #include "frame/handle.h"
 #include "morlo/morlo.h"

@@ -13,9 +13,9 @@
 #include "config/clock_options.h"
 #include "config/dot7_options.h"
 #include "config/general_options.h"
-#include "config/number_text.h"
+#include "base/number_text.h"
 #include "config/pod_options.h"
-#include "config/value_parsing.h"
+#include "base/value_parsing.h"
 #include "support/fake_property_source.h"
 
 namespace morlo {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "config/pod_options.h"
-#include "config/value_parsing.h"
+#include "base/value_parsing.h"
 #include "morlo/result_codes.h"
 #include "support/fake_property_source.h"
 

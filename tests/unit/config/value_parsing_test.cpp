@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "config/number_text.h"
-#include "config/value_parsing.h"
+#include "base/number_text.h"
+#include "base/value_parsing.h"
 
 namespace morlo {
 namespace {

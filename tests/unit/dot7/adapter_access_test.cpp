@@ -2,7 +2,7 @@
 // and refusals that never call through a null pointer.
 #include <functional>
 
-#include "dot7/adapter.h"
+#include "scan/adapter.h"
 #include "dot7_fixture.h"
 
 namespace morlo::test {

@@ -2,6 +2,7 @@
 // levels, two-part commands, read-backs, the end-delay swap, the clock
 // fallback and the busy wait.
 #include "dot7/command_layer.h"
+#include "scan/scan_commands.h"
 
 #include <chrono>
 #include <cstring>

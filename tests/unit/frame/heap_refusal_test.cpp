@@ -3,7 +3,7 @@
 #include "frame_fixture.h"
 
 #include "frame/identity_record.h"
-#include "frame/interface_table.h"
+#include "exports/interface_table.h"
 #include "morlo/morlo.h"
 
 namespace morlo::test {

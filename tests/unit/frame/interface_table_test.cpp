@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "frame/interface_table.h"
+#include "exports/interface_table.h"
 
 namespace morlo::test {
 namespace {

@@ -3,7 +3,7 @@
 // when it succeeds.
 #include "frame/handle.h"
 #include "frame/identity_record.h"
-#include "frame/interface_table.h"
+#include "exports/interface_table.h"
 #include "morlo/morlo.h"
 
 using namespace morlo;

@@ -2,11 +2,11 @@
 // given (or by the NUL for the parsers that take none), and characters are
 // compared with ASCII rules only, so bytes from 0x80 upward are ordinary
 // non-matching characters.
-#include "config/value_parsing.h"
+#include "base/value_parsing.h"
 
 #include <cstring>
 
-#include "config/number_text.h"
+#include "base/number_text.h"
 
 namespace morlo {
 

@@ -1,4 +1,4 @@
-#include "clock/search_window.h"
+#include "base/clock_ranges.h"
 
 namespace morlo {
 namespace {

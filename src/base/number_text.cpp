@@ -1,7 +1,7 @@
 // Number reading for configuration texts. Written out by hand rather than
 // through the C library so that the locale has no say and no reading ever
 // passes the length of the text it was given.
-#include "config/number_text.h"
+#include "base/number_text.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "dot7/scan_format.h"
+#include "base/scan_format.h"
 
 namespace morlo {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "clock/clock_setting.h"
+#include "base/clock_setting.h"
 
 namespace morlo {
 

@@ -12,8 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "clock/clock_setting.h"
-#include "config/keyword_list.h"
+#include "base/clock_setting.h"
+#include "base/keyword_list.h"
 
 namespace morlo {
 

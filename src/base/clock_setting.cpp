@@ -2,7 +2,7 @@
 // step arithmetic of the clock search, the rescaling subtraction and the two
 // conversions into settings. All pure; only the hertz and real conversions use
 // floating point.
-#include "clock/clock_setting.h"
+#include "base/clock_setting.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "dot7/adapter.h"
+#include "scan/adapter.h"
 
 #include "frame/handle.h"
 

@@ -1,4 +1,4 @@
-#include "frame/interface_table.h"
+#include "exports/interface_table.h"
 
 #include "clock/clock_program.h"
 #include "clock/connect_sequence.h"
