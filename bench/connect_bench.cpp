@@ -20,9 +20,26 @@ namespace {
 using morlo::test::DelayLine;
 
 enum class Slot : std::uint8_t {
-    QueryReady, MakeReady, GetEndDelays, SetEndDelays, GetTapState, MoveTo, ScanFill, ScanOut, ScanInOut,
-    QueryOption, SetOption, PostValue, ResetScan, SetClockRate, QueryInfo, GetClockCaps, ProgramClock,
-    MeasureClock, SetClockMode, Synchronize
+    QueryReady,
+    MakeReady,
+    GetEndDelays,
+    SetEndDelays,
+    GetTapState,
+    MoveTo,
+    ScanFill,
+    ScanOut,
+    ScanInOut,
+    QueryOption,
+    SetOption,
+    PostValue,
+    ResetScan,
+    SetClockRate,
+    QueryInfo,
+    GetClockCaps,
+    ProgramClock,
+    MeasureClock,
+    SetClockMode,
+    Synchronize
 };
 
 struct Request {

@@ -25,7 +25,7 @@
 // on a malformed key that the parser goes on to report as an ordinary error,
 // and a board file must never stop the program.
 #ifndef TOML_ASSERT
-#define TOML_ASSERT(expr) static_cast<void>(0)
+#  define TOML_ASSERT(expr) static_cast<void>(0)
 #endif
 #include <toml++/toml.h>
 

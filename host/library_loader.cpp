@@ -1,10 +1,10 @@
 #include "host/library_loader.h"
 
 #if defined(_WIN32)
-#include <windows.h>
+#  include <windows.h>
 #else
-#include <dlfcn.h>
-#include <unistd.h>
+#  include <dlfcn.h>
+#  include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -27,8 +27,8 @@ std::string lastErrorText() {
     const DWORD code = GetLastError();
     char *text = nullptr;
     const DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<char *>(&text), 0, nullptr);
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+        reinterpret_cast<char *>(&text), 0, nullptr);
     std::string message = length > 0 ? std::string(text, length) : std::string();
     LocalFree(text);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
@@ -140,13 +140,12 @@ bool loadLibrary(const std::string &path, LoadedLibrary *library, std::string *e
 
     LoadedLibrary loaded;
     loaded.module = module;
-    const bool complete =
-        resolve(module, "MRL_CreateProperty", path, &loaded.CreateProperty, message) &&
-        resolve(module, "MRL_DeleteProperty", path, &loaded.DeleteProperty, message) &&
-        resolve(module, "MRL_CreateInterface", path, &loaded.CreateInterface, message) &&
-        resolve(module, "MRL_DeleteInterface", path, &loaded.DeleteInterface, message) &&
-        resolve(module, "MRL_CreateHandle", path, &loaded.CreateHandle, message) &&
-        resolve(module, "MRL_DeleteHandle", path, &loaded.DeleteHandle, message);
+    const bool complete = resolve(module, "MRL_CreateProperty", path, &loaded.CreateProperty, message) &&
+                          resolve(module, "MRL_DeleteProperty", path, &loaded.DeleteProperty, message) &&
+                          resolve(module, "MRL_CreateInterface", path, &loaded.CreateInterface, message) &&
+                          resolve(module, "MRL_DeleteInterface", path, &loaded.DeleteInterface, message) &&
+                          resolve(module, "MRL_CreateHandle", path, &loaded.CreateHandle, message) &&
+                          resolve(module, "MRL_DeleteHandle", path, &loaded.DeleteHandle, message);
     if (!complete) {
         closeModule(module);
         return false;

@@ -48,7 +48,8 @@ void copyBits(uint32_t *dst, uint64_t dstPos, const uint32_t *src, uint64_t srcP
     srcPos += whole * 32;
     count -= whole * 32;
     // Tail.
-    if (count != 0) writeWithinWord(dst, dstPos, static_cast<unsigned>(count), readBits(src, srcPos, static_cast<unsigned>(count)));
+    if (count != 0)
+        writeWithinWord(dst, dstPos, static_cast<unsigned>(count), readBits(src, srcPos, static_cast<unsigned>(count)));
 }
 
 void fillBits(uint32_t *dst, uint64_t dstPos, uint64_t count, bool value) {

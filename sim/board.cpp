@@ -21,8 +21,8 @@ std::string deviceName(std::size_t index) { return "device " + std::to_string(in
 
 void checkDevice(const DeviceDescription &device, std::size_t index, std::vector<std::string> *problems) {
     if (device.irLength < 2 || device.irLength > MaxIrLength)
-        problems->push_back(deviceName(index) + ": the instruction length must be 2 to " +
-                            std::to_string(MaxIrLength) + " bits");
+        problems->push_back(deviceName(index) + ": the instruction length must be 2 to " + std::to_string(MaxIrLength) +
+                            " bits");
     else if (device.irLength < 32 && (device.irCapture >> device.irLength) != 0)
         problems->push_back(deviceName(index) + ": the instruction capture value does not fit its length");
     if ((device.irCapture & 3u) != 1u)
@@ -78,8 +78,7 @@ std::vector<std::string> checkBoard(const BoardDescription &board) {
         problems.push_back("the link-delay minimum lies above the maximum");
     else if (board.linkDelayStart < board.linkDelayMinimum || board.linkDelayStart > board.linkDelayMaximum)
         problems.push_back("the starting link delay lies outside the minimum-to-maximum range");
-    if (board.dtsKind > MaxDtsKind)
-        problems.push_back("the adapter kind must be 0 to " + std::to_string(MaxDtsKind));
+    if (board.dtsKind > MaxDtsKind) problems.push_back("the adapter kind must be 0 to " + std::to_string(MaxDtsKind));
     checkFaults(board.faults, &problems);
     return problems;
 }

@@ -39,9 +39,9 @@ struct PathFault {
 
 // A ScanAdapter slot that answers a failure code instead of doing its work.
 struct SlotFault {
-    uint32_t slot = 0;   // slot index of the ScanAdapter table (2 to 53, an answered slot)
-    uint32_t call = 0;   // 0: every call fails; N: only the Nth call (counted from 1)
-    int32_t code = -1;   // the result returned; must be negative
+    uint32_t slot = 0;  // slot index of the ScanAdapter table (2 to 53, an answered slot)
+    uint32_t call = 0;  // 0: every call fails; N: only the Nth call (counted from 1)
+    int32_t code = -1;  // the result returned; must be negative
 };
 
 // How long a controller fault lasts.
@@ -53,8 +53,8 @@ enum class FaultSpan : uint8_t {
 
 struct BoardFaults {
     std::vector<SlotFault> slots;
-    std::vector<PathFault> paths;   // at most one per path
-    bool withholdAccepted = false;  // channel 2 calls leave the accepted byte at 0
+    std::vector<PathFault> paths;          // at most one per path
+    bool withholdAccepted = false;         // channel 2 calls leave the accepted byte at 0
     FaultSpan notReady = FaultSpan::None;  // QueryReady answers 0; MakeReady is the recovery
     FaultSpan lostSync = FaultSpan::None;  // Synchronize fails with SyncLostCode; UntilRecovery loses it once
     FaultSpan tapAway = FaultSpan::None;   // GetTapState reports Exit2-DR, a state away from rest
@@ -68,9 +68,9 @@ struct BoardDescription {
     // Test clock.
     bool canProgram = true;
     bool canMeasure = true;
-    uint32_t startSetting = 0xFF00;        // ClockSetting in force at power-up: (-1, 0), 500 kHz
-    uint64_t maxWorkingHz = 100000000;     // above it, captured data arrive one bit late
-    double measureFactor = 1.0;            // MeasureClock answers the clock in force times this
+    uint32_t startSetting = 0xFF00;     // ClockSetting in force at power-up: (-1, 0), 500 kHz
+    uint64_t maxWorkingHz = 100000000;  // above it, captured data arrive one bit late
+    double measureFactor = 1.0;         // MeasureClock answers the clock in force times this
 
     // Link delay and scan end delays.
     uint32_t linkDelayMinimum = 0;
@@ -84,8 +84,8 @@ struct BoardDescription {
     // 7 an adapter without registers that keeps what Dot7Notify tells it; other
     // kinds up to 15 answer like 2 to 6 with a kind nibble the library does not know.
     uint32_t dtsKind = 0;
-    bool tsPresent = true;          // the target has a TAP.7 controller
-    bool tsReadBackBit25 = false;   // bits 25 and 26 of read-back value 2
+    bool tsPresent = true;         // the target has a TAP.7 controller
+    bool tsReadBackBit25 = false;  // bits 25 and 26 of read-back value 2
     bool tsReadBackBit26 = false;
 
     BoardFaults faults;

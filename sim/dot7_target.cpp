@@ -8,8 +8,8 @@ constexpr uint8_t CommandReadBack = 9;
 
 // The format number of a format command's code, 0 for an unknown code.
 uint32_t formatOfCode(uint8_t code) {
-    if (code <= 3) return code + 1u;          // JScan0..JScan3
-    if (code == 16) return 5;                 // MScan
+    if (code <= 3) return code + 1u;                // JScan0..JScan3
+    if (code == 16) return 5;                       // MScan
     if (code >= 8 && code <= 15) return code - 2u;  // OScan0..OScan7
     return 0;
 }

@@ -56,7 +56,10 @@ public:
     Dot7Link &dot7() { return dot7_; }
 
     // While tracing, every state the TAP enters is kept, in order.
-    void setTracing(bool on) { tracing_ = on; trace_.clear(); }
+    void setTracing(bool on) {
+        tracing_ = on;
+        trace_.clear();
+    }
     const std::vector<TapState> &trace() const { return trace_; }
 
 private:

@@ -42,7 +42,7 @@ bool tmsToward(TapState from, TapState to);
 bool isDataColumn(TapState state);         // Capture-DR .. Update-DR
 bool isInstructionColumn(TapState state);  // Capture-IR .. Update-IR
 bool isShiftState(TapState state);
-bool isRestState(TapState state);          // the four states the library knows
+bool isRestState(TapState state);  // the four states the library knows
 
 // The states of one column: capture, shift, pause and update of the data
 // register (instruction false) or the instruction register.

@@ -41,12 +41,11 @@ extern "C" {
 #endif
 
 #if defined(__cplusplus)
-#  define MRL_LAYOUT_CHECK(cond, name) static_assert(cond, #name)
+#  define MRL_LAYOUT_CHECK(cond, name) static_assert(cond, #  name)
 #else
 #  define MRL_LAYOUT_CHECK(cond, name) typedef char mrl_layout_##name[(cond) ? 1 : -1]
 #endif
-#define MRL_SLOT(type, member, slot) \
-    MRL_LAYOUT_CHECK(offsetof(type, member) == 8 * (slot), type##_##member##_slot)
+#define MRL_SLOT(type, member, slot) MRL_LAYOUT_CHECK(offsetof(type, member) == 8 * (slot), type##_##member##_slot)
 
 MRL_LAYOUT_CHECK(sizeof(void *) == 8, pointers_are_8_bytes);
 
@@ -78,11 +77,11 @@ typedef struct Handle Handle;
 
 /* One move or scan: ten 32-bit words. */
 typedef struct ScanRecord {
-    uint32_t entry;       /* 0 move; 1 from the current state; 2 from Pause-DR via Update/Capture */
-    uint32_t registerId;  /* 0 move; 1 instruction, 2 data */
-    uint32_t exitPath;    /* 1 shortest; 2 via Update-DR to a captured Pause-DR */
-    uint32_t endState;    /* 2, 5 or 6 (1 for a reset path) */
-    uint32_t word4;       /* constants whose meaning is the adapter's */
+    uint32_t entry;      /* 0 move; 1 from the current state; 2 from Pause-DR via Update/Capture */
+    uint32_t registerId; /* 0 move; 1 instruction, 2 data */
+    uint32_t exitPath;   /* 1 shortest; 2 via Update-DR to a captured Pause-DR */
+    uint32_t endState;   /* 2, 5 or 6 (1 for a reset path) */
+    uint32_t word4;      /* constants whose meaning is the adapter's */
     uint32_t word5;
     uint32_t word6;
     uint32_t word7;
@@ -95,9 +94,9 @@ MRL_LAYOUT_CHECK(offsetof(ScanRecord, bitCount) == 32, ScanRecord_bitCount);
 
 /* The bits of a fill scan: one segment of bitCount copies of fillBit. */
 typedef struct FillDescriptor {
-    uint64_t segments;    /* always 1 */
+    uint64_t segments; /* always 1 */
     uint32_t bitCount;
-    uint8_t fillBit;      /* 0 or 1 */
+    uint8_t fillBit; /* 0 or 1 */
     uint8_t reserved[3];
 } FillDescriptor;
 MRL_LAYOUT_CHECK(sizeof(FillDescriptor) == 16, FillDescriptor_size);
@@ -106,11 +105,11 @@ MRL_LAYOUT_CHECK(offsetof(FillDescriptor, fillBit) == 12, FillDescriptor_fillBit
 
 /* The bits of a buffer scan: words to shift out, words that receive the capture. */
 typedef struct DataDescriptor {
-    uint64_t segments;        /* always 1 */
-    uint32_t format;          /* 1 single word, 2 word array */
-    uint32_t reserved;        /* 0 */
-    const uint32_t *outBits;  /* bit i is bit (i mod 32) of word i / 32 */
-    uint32_t *inBits;         /* null for ScanOut */
+    uint64_t segments;       /* always 1 */
+    uint32_t format;         /* 1 single word, 2 word array */
+    uint32_t reserved;       /* 0 */
+    const uint32_t *outBits; /* bit i is bit (i mod 32) of word i / 32 */
+    uint32_t *inBits;        /* null for ScanOut */
 } DataDescriptor;
 MRL_LAYOUT_CHECK(sizeof(DataDescriptor) == 32, DataDescriptor_size);
 MRL_LAYOUT_CHECK(offsetof(DataDescriptor, format) == 8, DataDescriptor_format);
@@ -120,12 +119,12 @@ MRL_LAYOUT_CHECK(offsetof(DataDescriptor, inBits) == 24, DataDescriptor_inBits);
 /* The scan end delays; the library stores a filled record unchanged. */
 typedef struct EndDelayRecord {
     uint8_t reserved0[12];
-    uint8_t selectOnce;       /* byte 12: set to 1 by the library */
+    uint8_t selectOnce; /* byte 12: set to 1 by the library */
     uint8_t reserved13[19];
-    uint8_t selectMany;       /* byte 32: set to 1 by the library */
+    uint8_t selectMany; /* byte 32: set to 1 by the library */
     uint8_t reserved33[3];
-    uint32_t endOnce;         /* offset 36 */
-    uint32_t endMany;         /* offset 40 */
+    uint32_t endOnce; /* offset 36 */
+    uint32_t endMany; /* offset 40 */
     uint8_t reserved44[8];
 } EndDelayRecord;
 MRL_LAYOUT_CHECK(sizeof(EndDelayRecord) == 52, EndDelayRecord_size);
@@ -136,7 +135,7 @@ MRL_LAYOUT_CHECK(offsetof(EndDelayRecord, endMany) == 40, EndDelayRecord_endMany
 
 /* The test-clock rate announced to the controller. */
 typedef struct RateRecord {
-    uint8_t valid;            /* always 1 */
+    uint8_t valid; /* always 1 */
     uint8_t reserved[3];
     uint32_t hz;
 } RateRecord;
@@ -159,8 +158,7 @@ typedef struct PropertySource {
     int32_t (*GetOwnNode)(void *context, NodeId *node, uint8_t *exists);
     MRL_UnusedSlot unused10[2];
     /* 12: look a property up by name; found is 1 or 0, the result 0 in both cases. */
-    int32_t (*FindProperty)(void *context, NodeId node, const char *name, PropertyRef *property,
-                            uint8_t *found);
+    int32_t (*FindProperty)(void *context, NodeId node, const char *name, PropertyRef *property, uint8_t *found);
     MRL_UnusedSlot unused13;
     /* 14: the NUL-terminated text; length excludes the NUL; valid until the block is read. */
     int32_t (*GetText)(void *context, PropertyRef property, uint64_t *length, const char **text);
@@ -174,8 +172,8 @@ typedef struct PropertySource {
     MRL_UnusedSlot unused32[2];
     /* 34: facts about a device; typeName receives its device-type name. */
     int32_t (*GetDeviceInfo)(void *context, uint32_t device, uint64_t *info0, uint64_t *info1,
-                             uint32_t *info2 /* preset 9 */, uint32_t *info3, uint64_t *info4,
-                             const char **typeName, uint32_t *info6, uint32_t *info7);
+                             uint32_t *info2 /* preset 9 */, uint32_t *info3, uint64_t *info4, const char **typeName,
+                             uint32_t *info6, uint32_t *info7);
     MRL_UnusedSlot unused35[46];
     /* 81, 82: the text converted to a truth value (0 or 1) or a byte. */
     int32_t (*GetBoolean)(void *context, PropertyRef property, uint8_t *value);
@@ -232,8 +230,7 @@ typedef struct ScanAdapter {
     MRL_UnusedSlot unused32;
     int32_t (*PostValue)(void *context, uint32_t channel, uint8_t *accepted, uint32_t value);
     /* 34: recover the scan path; flags 0,1,0,0,0,0 or 1,0,1,0,0,0. */
-    int32_t (*ResetScan)(void *context, uint8_t f0, uint8_t f1, uint8_t f2, uint8_t f3, uint8_t f4,
-                         uint8_t f5);
+    int32_t (*ResetScan)(void *context, uint8_t f0, uint8_t f1, uint8_t f2, uint8_t f3, uint8_t f4, uint8_t f5);
     /* 35: a failure of an IEEE 1149.7 operation; its result is what the operation returns. */
     int32_t (*ReportFailure)(void *context, int32_t code);
     /* 36: announce the test-clock rate. */
@@ -255,8 +252,7 @@ typedef struct ScanAdapter {
     int32_t (*Synchronize)(void *context, uint32_t a, uint32_t b);
     MRL_UnusedSlot unused52;
     /* 53: IEEE 1149.7 notification: 0x1000 two-part command, 0x1002 pin count. */
-    int32_t (*Dot7Notify)(void *context, uint32_t a, uint32_t b, uint32_t code, uint32_t d,
-                          uint16_t *word);
+    int32_t (*Dot7Notify)(void *context, uint32_t a, uint32_t b, uint32_t code, uint32_t d, uint16_t *word);
 } ScanAdapter;
 MRL_SLOT(ScanAdapter, QueryReady, 2);
 MRL_SLOT(ScanAdapter, MakeReady, 3);
@@ -289,12 +285,12 @@ MRL_LAYOUT_CHECK(sizeof(ScanAdapter) == 8 * 54, ScanAdapter_size);
 
 /* The parameter record of MRL_CreateHandle. */
 typedef struct HandleParams {
-    uint32_t unused;                 /* neither read nor checked */
-    uint32_t index;                  /* 1 to 23 */
-    ScanAdapter *adapter;            /* may be null */
-    void *adapterContext;            /* may be null */
-    PropertySource *propertySource;  /* must not be null */
-    void *propertyContext;           /* must not be null */
+    uint32_t unused;                /* neither read nor checked */
+    uint32_t index;                 /* 1 to 23 */
+    ScanAdapter *adapter;           /* may be null */
+    void *adapterContext;           /* may be null */
+    PropertySource *propertySource; /* must not be null */
+    void *propertyContext;          /* must not be null */
 } HandleParams;
 MRL_LAYOUT_CHECK(sizeof(HandleParams) == 40, HandleParams_size);
 MRL_LAYOUT_CHECK(offsetof(HandleParams, index) == 4, HandleParams_index);
@@ -326,9 +322,9 @@ MRL_LAYOUT_CHECK(sizeof(InterfaceTable) == 8 * MRL_INTERFACE_SLOTS, InterfaceTab
 
 /* What the library is: a header and 23 texts held in one buffer. */
 typedef struct IdentityRecord {
-    uint32_t headerFirst;            /* always 2 */
-    uint32_t headerSecond;           /* always 18 */
-    uint64_t bufferSize;             /* sum of the text lengths + 23 */
+    uint32_t headerFirst;  /* always 2 */
+    uint32_t headerSecond; /* always 18 */
+    uint64_t bufferSize;   /* sum of the text lengths + 23 */
     char *buffer;
     const char *texts[MRL_IDENTITY_TEXTS];
 } IdentityRecord;

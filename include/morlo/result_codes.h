@@ -85,15 +85,18 @@ enum MRL_ResultCode {
 /* The meaning of a result code in a few words, or a null pointer for a code
  * the library never produces. Header-only so that the library's six exports
  * stay the only ones. */
-static inline const char *MRL_ResultMeaning(int32_t code)
-{
+static inline const char *MRL_ResultMeaning(int32_t code) {
     switch (code) {
     case MRL_SUCCESS: return "success";
     case MRL_LINK_DELAY_RANGE: return "a link-delay change would leave the adapter's minimum-to-maximum range";
-    case MRL_NOT_READY: return "the controller did not become ready, could not synchronise, or its TAP was not at rest, after one recovery";
+    case MRL_NOT_READY:
+        return "the controller did not become ready, could not synchronise, or its TAP was not at rest, after one "
+               "recovery";
     case MRL_BAD_STATE: return "the handle is not in the state the step needs";
     case MRL_RECORD_REFUSED: return "the adapter did not accept a record or option on the clock test record channel";
-    case MRL_BAD_ARGUMENT: return "a required pointer is null or an argument is outside its range, or the configuration node is the root node";
+    case MRL_BAD_ARGUMENT:
+        return "a required pointer is null or an argument is outside its range, or the configuration node is the root "
+               "node";
     case MRL_NO_MEMORY: return "the C heap refused a block";
     case MRL_ATTACH_FAILED: return "attaching the shared control state failed";
     case MRL_JTAGBOOT_MODE: return "KOVIT.JTAGBOOT_MODE has no matching keyword";
@@ -111,8 +114,10 @@ static inline const char *MRL_ResultMeaning(int32_t code)
     case MRL_PATHS_CONSTANT: return "both paths return constant data";
     case MRL_IR_PATH_CONSTANT: return "the instruction path returns constant data";
     case MRL_DR_PATH_CONSTANT: return "the data path returns constant data";
-    case MRL_PATH_TOO_LONG: return "the path length plus the controller's extra bits, plus 31, exceeds the scan bit count";
-    case MRL_SCAN_BITS_RANGE: return "the scan bit count is outside 256 to 524288, or below 64 where a path is measured";
+    case MRL_PATH_TOO_LONG:
+        return "the path length plus the controller's extra bits, plus 31, exceeds the scan bit count";
+    case MRL_SCAN_BITS_RANGE:
+        return "the scan bit count is outside 256 to 524288, or below 64 where a path is measured";
     case MRL_IR_SIZE_RANGE: return "the configured instruction path size is above 524288";
     case MRL_DR_SIZE_RANGE: return "the configured data path size is above 524288";
     case MRL_SERIAL_FORM: return "a communication serial number of the wrong form";
@@ -129,15 +134,18 @@ static inline const char *MRL_ResultMeaning(int32_t code)
     case MRL_TCLK_OVERFLOW: return "KOVIT.TCLK_OVERFLOW is not acceptable";
     case MRL_POD_TEXT: return "a pod or communication value text is empty or too long";
     case MRL_POD_VALUE: return "a pod truth value or serial-line threshold is unreadable or not positive";
-    case MRL_BAD_VALUE: return "a configuration value is not acceptable, or an IEEE 1149.7 clock source or clock width is not allowed";
+    case MRL_BAD_VALUE:
+        return "a configuration value is not acceptable, or an IEEE 1149.7 clock source or clock width is not allowed";
     case MRL_STRICT_PLAIN: return "strict test mode: the data test of the plain branch failed";
     case MRL_STRICT_MEASURE: return "strict test mode: the path measurement failed with a scan error";
     case MRL_SEARCH_MODE: return "an unknown step mode of the clock search";
     case MRL_STRICT_CLIMB: return "strict test mode: the data test failed while the clock search climbed";
     case MRL_STRICT_BISECT: return "strict test mode: the data test failed while the clock search bisected";
     case MRL_STRICT_RETREAT: return "strict test mode: the data test failed while the clock search retreated";
-    case MRL_STRICT_ADAPTIVE: return "strict test mode: the data test failed at the fixed clock of the adaptive program";
-    case MRL_STRICT_INVERTER: return "strict test mode: the data test failed at the fixed clock of the inverter program";
+    case MRL_STRICT_ADAPTIVE:
+        return "strict test mode: the data test failed at the fixed clock of the adaptive program";
+    case MRL_STRICT_INVERTER:
+        return "strict test mode: the data test failed at the fixed clock of the inverter program";
     case MRL_STRICT_FIXED: return "strict test mode: the data test failed at the fixed clock of the clock program";
     case MRL_NOT_IMPLEMENTED: return "the interface table slot called is not implemented";
     case MRL_IDENTITY_INCOMPLETE: return "a freshly built identity record is incomplete";

@@ -9,9 +9,9 @@ struct ClockRange {
     ClockSetting ceiling;
 };
 constexpr ClockRange ClockRanges[] = {
-    {2, ClockMinimum, ClockMaximum},    {7, ClockMinimum, ClockMaximum},    {3, ClockSuperlow, ClockMaximum},
-    {4, ClockSuperlow, ClockMaximum},   {5, ClockSuperlow, ClockMaximum},   {6, ClockSuperlow, ClockMaximum},
-    {8, ClockSuperlow, ClockMaximum},   {10, ClockFloorLow, ClockCeiling6}, {11, ClockFloorLow, ClockCeiling30},
+    {2, ClockMinimum, ClockMaximum},     {7, ClockMinimum, ClockMaximum},     {3, ClockSuperlow, ClockMaximum},
+    {4, ClockSuperlow, ClockMaximum},    {5, ClockSuperlow, ClockMaximum},    {6, ClockSuperlow, ClockMaximum},
+    {8, ClockSuperlow, ClockMaximum},    {10, ClockFloorLow, ClockCeiling6},  {11, ClockFloorLow, ClockCeiling30},
     {12, ClockFloorLow, ClockCeiling30}, {15, ClockFloorLow, ClockCeiling30},
 };
 

@@ -17,9 +17,7 @@ std::int8_t exponentOf(ClockSetting setting) {
     return static_cast<std::int8_t>(static_cast<std::uint8_t>((setting >> 8) & 0xFFu));
 }
 
-std::uint8_t fractionOf(ClockSetting setting) {
-    return static_cast<std::uint8_t>(setting & 0xFFu);
-}
+std::uint8_t fractionOf(ClockSetting setting) { return static_cast<std::uint8_t>(setting & 0xFFu); }
 
 // Exponent arithmetic is 8-bit and wrapping, like the stored byte.
 std::int8_t wrapExponent(int exponent) {
@@ -64,9 +62,7 @@ bool ClockSettingAtLeast(ClockSetting a, ClockSetting b) {
     return fractionOf(a) >= fractionOf(b);
 }
 
-bool ClockSettingBelow(ClockSetting a, ClockSetting b) {
-    return !ClockSettingAtLeast(a, b);
-}
+bool ClockSettingBelow(ClockSetting a, ClockSetting b) { return !ClockSettingAtLeast(a, b); }
 
 void RaiseClockSetting(ClockSetting *setting, std::uint32_t step) {
     if (setting == nullptr) return;
@@ -139,7 +135,8 @@ ClockSetting ClockSettingFromHalfMegahertz(std::uint32_t hz) {
         base *= 2u;
         exponent += 1;
     }
-    const double fraction = static_cast<double>(hz >= base ? hz - base : 0u) * FractionDivisor / static_cast<double>(base);
+    const double fraction = static_cast<double>(hz >= base ? hz - base : 0u) * FractionDivisor /
+                            static_cast<double>(base);
     return PackClockSetting(static_cast<std::int8_t>(exponent), static_cast<std::uint8_t>(fraction));
 }
 

@@ -25,8 +25,7 @@ constexpr KeywordList keywordList(const Keyword (&entries)[N]) {
 
 // The frequency keywords; position n selects FrequencyKeywordSettings[n].
 inline constexpr Keyword FrequencyKeywordEntries[] = {
-    {"default", 0}, {"superlow", 1}, {"minimum", 2}, {"legacy", 3},
-    {"exchange", 4}, {"adaptive", 5}, {"maximum", 6},
+    {"default", 0}, {"superlow", 1}, {"minimum", 2}, {"legacy", 3}, {"exchange", 4}, {"adaptive", 5}, {"maximum", 6},
 };
 inline constexpr KeywordList FrequencyKeywords = keywordList(FrequencyKeywordEntries);
 

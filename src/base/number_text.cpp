@@ -198,7 +198,8 @@ std::uint64_t decimalToScaledInteger(const DecimalText &number, int power) {
         }
         --place;
     }
-    for (std::int64_t i = 0; i < lastWholePlace && result != 0 && result != UINT64_MAX; ++i) result = appendDigit(result, 10, 0);
+    for (std::int64_t i = 0; i < lastWholePlace && result != 0 && result != UINT64_MAX; ++i)
+        result = appendDigit(result, 10, 0);
     if (roundUp && result != UINT64_MAX) ++result;
     return result;
 }

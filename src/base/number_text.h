@@ -39,7 +39,7 @@ std::uint64_t readHexDigits(const char *text, std::size_t length);
 // A decimal number as written: its digits with at most one point, and the
 // power of ten of an exponent part.
 struct DecimalText {
-    const char *digits;     // digits and at most one point
+    const char *digits;  // digits and at most one point
     std::size_t length;
     std::int64_t exponent;  // held within +-100000
     bool negative;

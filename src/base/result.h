@@ -6,8 +6,8 @@
 
 #include "morlo/result_codes.h"
 
-#define MORLO_TRY(expression)                                  \
-    do {                                                       \
-        const std::int32_t morloResult_ = (expression);        \
-        if (morloResult_ != 0) return morloResult_;            \
-    } while (0)
+#define MORLO_TRY(expression)                       \
+  do {                                              \
+    const std::int32_t morloResult_ = (expression); \
+    if (morloResult_ != 0) return morloResult_;     \
+  } while (0)

@@ -214,8 +214,6 @@ std::uint32_t HashSerialContinue(std::uint32_t hash, const char *text, std::size
     return hash;
 }
 
-std::uint32_t HashSerial(const char *text) {
-    return HashSerialContinue(HashSeed, text, std::strlen(text));
-}
+std::uint32_t HashSerial(const char *text) { return HashSerialContinue(HashSeed, text, std::strlen(text)); }
 
 }  // namespace morlo

@@ -1,9 +1,9 @@
 #include "clock/clock_program.h"
 
-#include "scan/adapter.h"
+#include "base/result.h"
 #include "base/scan_format.h"
 #include "frame/handle.h"
-#include "base/result.h"
+#include "scan/adapter.h"
 
 namespace morlo {
 namespace {

@@ -1,7 +1,7 @@
 #include "clock/clock_records.h"
 
-#include "scan/adapter.h"
 #include "base/result.h"
+#include "scan/adapter.h"
 
 namespace morlo {
 namespace {
@@ -81,8 +81,8 @@ std::uint32_t scanTestOutcome(std::int32_t result, bool mismatch, bool irConstan
     return OutcomeOtherError;
 }
 
-std::uint32_t scanTestTag(std::uint32_t step, std::uint32_t repeat, std::int32_t result, bool mismatch,
-                          bool irConstant, bool drConstant) {
+std::uint32_t scanTestTag(std::uint32_t step, std::uint32_t repeat, std::int32_t result, bool mismatch, bool irConstant,
+                          bool drConstant) {
     return (repeat << 20) | (scanTestOutcome(result, mismatch, irConstant, drConstant) << 16) | step |
            RecordKindScanTest;
 }

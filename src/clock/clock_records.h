@@ -61,8 +61,8 @@ std::uint32_t checkTag(std::uint32_t step, bool skipped, bool bad);
 std::uint32_t scanTestOutcome(std::int32_t result, bool mismatch, bool irConstant, bool drConstant);
 
 // The tag of a scan-test record.
-std::uint32_t scanTestTag(std::uint32_t step, std::uint32_t repeat, std::int32_t result, bool mismatch,
-                          bool irConstant, bool drConstant);
+std::uint32_t scanTestTag(std::uint32_t step, std::uint32_t repeat, std::int32_t result, bool mismatch, bool irConstant,
+                          bool drConstant);
 
 // 0 while fewer than eight constant-data outcomes were seen; from the eighth
 // on, the code naming the constant path(s).

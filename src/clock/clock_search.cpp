@@ -1,12 +1,12 @@
 #include "clock/clock_search.h"
 
+#include "base/clock_ranges.h"
+#include "base/result.h"
 #include "clock/clock_program.h"
 #include "clock/clock_records.h"
 #include "clock/data_test.h"
-#include "base/clock_ranges.h"
-#include "scan/adapter.h"
 #include "frame/handle.h"
-#include "base/result.h"
+#include "scan/adapter.h"
 
 namespace morlo {
 namespace {
@@ -93,8 +93,8 @@ public:
         const ClockOptions &clock = handle_->clock;
         MORLO_TRY(programTestClock(handle_, clock.program, setting, true, 1));
         bool mismatch = false, irConstant = false, drConstant = false;
-        const std::int32_t test =
-            scanPathTest(handle_, measurement_, clock.scanBits, true, true, true, &mismatch, &irConstant, &drConstant);
+        const std::int32_t test = scanPathTest(handle_, measurement_, clock.scanBits, true, true, true, &mismatch,
+                                               &irConstant, &drConstant);
         *bad = mismatch || test != MRL_SUCCESS;
         const std::uint32_t step = tries_++ == 0 ? phase_->firstStep : phase_->laterStep;
         MORLO_TRY(postStatusRecord(handle_, scanTestTag(step, phase_->repeat, test, mismatch, irConstant, drConstant),
@@ -127,8 +127,9 @@ std::int32_t getClockRange(Handle *handle, ClockSetting *floor, ClockSetting *ce
 
 ClockSetting clockMidpoint(ClockSetting low, ClockSetting high) {
     const Fields lo = unpack(low), hi = unpack(high);
-    const int half =
-        (lo.exponent == hi.exponent ? (hi.fraction - lo.fraction) / 2 : 32 - (lo.fraction - hi.fraction) / 2) & 0xFF;
+    const int half = (lo.exponent == hi.exponent ? (hi.fraction - lo.fraction) / 2
+                                                 : 32 - (lo.fraction - hi.fraction) / 2) &
+                     0xFF;
     if (lo.fraction + half < 64) return pack(lo.exponent, lo.fraction + half);
     // With an odd distance across an octave the half can reach exactly the
     // start of the upper octave; counted from the upper bound it would fall
@@ -143,8 +144,8 @@ ClockSetting gridUnitBelow(ClockSetting setting) {
     return pack(f.exponent - 1, ClockHighestFraction);
 }
 
-std::int32_t clockSearchStep(bool lastFailed, ClockSetting current, std::uint32_t mode, bool *done,
-                             ClockSetting *next, ClockSearchState *state) {
+std::int32_t clockSearchStep(bool lastFailed, ClockSetting current, std::uint32_t mode, bool *done, ClockSetting *next,
+                             ClockSearchState *state) {
     if (done == nullptr || next == nullptr || state == nullptr) return MRL_BAD_ARGUMENT;
     ClockSearchState &s = *state;
     *done = false;
@@ -192,8 +193,7 @@ std::int32_t clockSearchStep(bool lastFailed, ClockSetting current, std::uint32_
         *next = *done ? s.floor : down;
         return MRL_SUCCESS;
     }
-    default:
-        return MRL_SEARCH_MODE;
+    default: return MRL_SEARCH_MODE;
     }
 }
 

@@ -14,12 +14,12 @@
 namespace morlo {
 
 struct ClockSearchState {
-    ClockSetting first;    // the first setting tried
-    ClockSetting target;   // the frequency the search aims at
+    ClockSetting first;     // the first setting tried
+    ClockSetting target;    // the frequency the search aims at
     std::uint32_t advance;  // climbing step
     std::uint32_t retreat;  // window and backing-off step
-    ClockSetting floor;    // the controller's lowest clock
-    ClockSetting ceiling;  // the controller's highest clock
+    ClockSetting floor;     // the controller's lowest clock
+    ClockSetting ceiling;   // the controller's highest clock
     ClockSetting bisectLow;
     ClockSetting bisectHigh;
     ClockSetting windowLow;
@@ -48,8 +48,8 @@ ClockSetting gridUnitBelow(ClockSetting setting);
 // setting to try and whether the phase is finished. Start-bisection reports
 // done when no bisection is possible below `current`: the search then
 // retreats from `current` at once. -502 for an unknown mode.
-std::int32_t clockSearchStep(bool lastFailed, ClockSetting current, std::uint32_t mode, bool *done,
-                             ClockSetting *next, ClockSearchState *state);
+std::int32_t clockSearchStep(bool lastFailed, ClockSetting current, std::uint32_t mode, bool *done, ClockSetting *next,
+                             ClockSearchState *state);
 
 // Searches for the fastest clock at which the path passes the data test,
 // and leaves the clock programmed at the setting tried last.

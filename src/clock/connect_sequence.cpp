@@ -1,14 +1,14 @@
 #include "clock/connect_sequence.h"
 
+#include "base/result.h"
 #include "clock/clock_program.h"
 #include "clock/clock_records.h"
 #include "clock/clock_search.h"
 #include "clock/data_test.h"
 #include "clock/path_measurement.h"
+#include "frame/handle.h"
 #include "scan/adapter.h"
 #include "scan/scan_commands.h"
-#include "frame/handle.h"
-#include "base/result.h"
 
 namespace morlo {
 namespace {
@@ -77,8 +77,8 @@ std::int32_t calibrateClock(Handle *handle, ConnectRun *run) {
         MORLO_TRY(measureTestClock(handle, &measured));
         const std::uint32_t deviation = expected > measured ? expected - measured : measured - expected;
         const bool off = deviation >= (expected >> 4);
-        const std::uint32_t tag =
-            off ? checkTag(StepCalibrationOff, false, true) : checkTag(StepCalibrationWithin, false, false);
+        const std::uint32_t tag = off ? checkTag(StepCalibrationOff, false, true)
+                                      : checkTag(StepCalibrationWithin, false, false);
         MORLO_TRY(postStatusRecord(handle, tag, setting));
         MORLO_TRY(postCalibrationValues(handle, pass == 0, expected, measured, deviation));
         if (off) {

@@ -1,10 +1,10 @@
 #include "clock/data_test.h"
 
+#include "base/result.h"
 #include "clock/capture_stream.h"
+#include "platform/heap.h"
 #include "scan/adapter.h"
 #include "scan/scan_commands.h"
-#include "base/result.h"
-#include "platform/heap.h"
 
 namespace morlo {
 namespace {
@@ -46,7 +46,8 @@ std::int32_t runPattern(Handle *handle, const ScanPathSpec &path, bool *mismatch
         const std::uint32_t delay = pathLength(path) + path.extraBits;
         const std::uint32_t lead = (delay + 31) & ~31u;
         if (lead != 0) {
-            result = shiftOut(handle, EntryFromCurrent, route.registerId, route.endState, lead, FormatWordArray, buffer);
+            result = shiftOut(handle, EntryFromCurrent, route.registerId, route.endState, lead, FormatWordArray,
+                              buffer);
         }
         if (result == MRL_SUCCESS) {
             result = shiftInOut(handle, EntryFromCurrent, route.registerId, route.endState, path.scanBits,
@@ -81,9 +82,8 @@ std::int32_t resetAfterFailure(Handle *handle) {
     return adapter::ResetScan(handle, adapter::ResetKind::ResetPath);
 }
 
-std::int32_t scanPathTest(Handle *handle, const PathMeasurement *measurement, std::uint32_t scanBits,
-                          bool testData, bool testInstruction, bool recover, bool *mismatch, bool *irConstant,
-                          bool *drConstant) {
+std::int32_t scanPathTest(Handle *handle, const PathMeasurement *measurement, std::uint32_t scanBits, bool testData,
+                          bool testInstruction, bool recover, bool *mismatch, bool *irConstant, bool *drConstant) {
     if (measurement == nullptr || mismatch == nullptr || irConstant == nullptr || drConstant == nullptr) {
         return MRL_BAD_ARGUMENT;
     }

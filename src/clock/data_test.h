@@ -17,9 +17,8 @@ constexpr std::uint32_t TestPatternComplement = 0xAACC3355u;
 
 // Tests the enabled paths at the clock in force. With recover, a failed pass
 // ends in a scan-path reset.
-std::int32_t scanPathTest(Handle *handle, const PathMeasurement *measurement, std::uint32_t scanBits,
-                          bool testData, bool testInstruction, bool recover, bool *mismatch, bool *irConstant,
-                          bool *drConstant);
+std::int32_t scanPathTest(Handle *handle, const PathMeasurement *measurement, std::uint32_t scanBits, bool testData,
+                          bool testInstruction, bool recover, bool *mismatch, bool *irConstant, bool *drConstant);
 
 // Fills the path that selectIr names with its pattern bit (1 unless the pattern
 // is 0), then moves to Run-Test/Idle (toIdle) or to a freshly captured Pause-DR.

@@ -1,13 +1,13 @@
 #include "clock/path_measurement.h"
 
+#include "base/result.h"
 #include "clock/capture_stream.h"
 #include "clock/clock_program.h"
 #include "clock/clock_records.h"
+#include "frame/handle.h"
+#include "platform/heap.h"
 #include "scan/adapter.h"
 #include "scan/scan_commands.h"
-#include "frame/handle.h"
-#include "base/result.h"
-#include "platform/heap.h"
 
 namespace morlo {
 namespace {
@@ -82,7 +82,9 @@ std::int32_t measureInto(Handle *handle, bool selectIr, const ScanPathSpec *path
     return MRL_SUCCESS;
 }
 
-bool lengthsAgree(std::int32_t byOnes, std::int32_t byZeros) { return byOnes >= 0 && byZeros >= 0 && byOnes == byZeros; }
+bool lengthsAgree(std::int32_t byOnes, std::int32_t byZeros) {
+    return byOnes >= 0 && byZeros >= 0 && byOnes == byZeros;
+}
 
 // The verdict on both paths: stuck paths first, then disagreeing lengths.
 std::int32_t pathVerdict(const PathMeasurement &m) {
@@ -191,8 +193,8 @@ std::int32_t measurePathLengths(Handle *handle, ClockSetting *current, bool cloc
 
     std::uint32_t extraBits = 0;
     MORLO_TRY(getExtraPathBits(handle, &extraBits));
-    const ScanPathSpec path{0, 0, extraBits, clock.scanBits, clock.pathIrSizeSet, clock.pathIrSize,
-                            clock.pathDrSizeSet, clock.pathDrSize};
+    const ScanPathSpec path{
+        0, 0, extraBits, clock.scanBits, clock.pathIrSizeSet, clock.pathIrSize, clock.pathDrSizeSet, clock.pathDrSize};
     bool fault = false;
     const std::int32_t result = measureScanPath(handle, &path, measurement, true, false, &fault);
     const bool bad = fault || result != MRL_SUCCESS;
@@ -205,10 +207,10 @@ std::int32_t measurePathLengths(Handle *handle, ClockSetting *current, bool cloc
     }
     if (strictTestMode(handle) && bad) return isPathVerdict(result) ? result : MRL_STRICT_MEASURE;
 
-    const std::uint32_t irLength =
-        bothConfigured ? clock.pathIrSize : static_cast<std::uint32_t>(measurement->irLengthByOnes);
-    const std::uint32_t drLength =
-        bothConfigured ? clock.pathDrSize : static_cast<std::uint32_t>(measurement->drLengthByOnes);
+    const std::uint32_t irLength = bothConfigured ? clock.pathIrSize
+                                                  : static_cast<std::uint32_t>(measurement->irLengthByOnes);
+    const std::uint32_t drLength = bothConfigured ? clock.pathDrSize
+                                                  : static_cast<std::uint32_t>(measurement->drLengthByOnes);
     MORLO_TRY(postValueRecord(handle, TagIrLength, irLength));
     return postValueRecord(handle, TagDrLength, drLength);
 }

@@ -3,9 +3,9 @@
 // derivation of the beginning, the scan-bit count and the two path sizes.
 #include "config/clock_options.h"
 
-#include "config/property_rows.h"
-#include "base/value_parsing.h"
 #include "base/result.h"
+#include "base/value_parsing.h"
+#include "config/property_rows.h"
 
 namespace morlo {
 
@@ -23,21 +23,28 @@ constexpr std::uint32_t ScanBitsGrain = 32;
 constexpr std::uint32_t LongestPath = 524288;
 
 constexpr Keyword ProgramEntries[] = {
-    {"nothing", ProgramNothing},   {"external", ProgramExternal}, {"default", ProgramDefault},
+    {"nothing", ProgramNothing},     {"external", ProgramExternal}, {"default", ProgramDefault},
     {"reference", ProgramReference}, {"specific", ProgramSpecific}, {"automatic", ProgramAutomatic},
-    {"adaptive", ProgramAdaptive}, {"inverter", ProgramInverter}, {"superlow", ProgramSuperlow},
-    {"minimum", ProgramMinimum},   {"legacy", ProgramLegacy},     {"exchange", ProgramExchange},
+    {"adaptive", ProgramAdaptive},   {"inverter", ProgramInverter}, {"superlow", ProgramSuperlow},
+    {"minimum", ProgramMinimum},     {"legacy", ProgramLegacy},     {"exchange", ProgramExchange},
     {"maximum", ProgramMaximum},
 };
 constexpr Keyword TestModeEntries[] = {
-    {"default", TestModeDefault}, {"nothing", TestModeNothing}, {"continue", TestModeContinue},
+    {"default", TestModeDefault},
+    {"nothing", TestModeNothing},
+    {"continue", TestModeContinue},
     {"surrender", TestModeSurrender},
 };
 constexpr Keyword OverflowEntries[] = {
-    {"default", OverflowDefault}, {"failure", OverflowFailure}, {"silent", OverflowSilent},
+    {"default", OverflowDefault},
+    {"failure", OverflowFailure},
+    {"silent", OverflowSilent},
 };
 constexpr Keyword ScanBitsEntries[] = {
-    {"none", 0}, {"default", DefaultScanBits}, {"shortest", ShortestScan}, {"longest", LongestScan},
+    {"none", 0},
+    {"default", DefaultScanBits},
+    {"shortest", ShortestScan},
+    {"longest", LongestScan},
 };
 constexpr Keyword PathSizeEntries[] = {{"default", 0}, {"measure", 0}};
 constexpr KeywordList ProgramKeywords = keywordList(ProgramEntries);
@@ -50,20 +57,20 @@ constexpr KeywordList PathSizeKeywords = keywordList(PathSizeEntries);
 constexpr PropertyRow<C> SettingRows[] = {
     keywordRow("KOVIT.TCLK_PROGRAM", ProgramKeywords, &C::program, &C::programGiven, absentStores(ProgramAutomatic),
                MRL_TCLK_PROGRAM),
-    frequencyRow("KOVIT.TCLK_BEGINNING", FrequencyKeywords, FrequencyKeywordSettings, &C::beginning,
-                 &C::beginningGiven, absentStores(ClockMinimum), MRL_TCLK_BEGINNING),
-    frequencyRow("KOVIT.TCLK_FREQUENCY", FrequencyKeywords, FrequencyKeywordSettings, &C::frequency,
-                 &C::frequencyGiven, absentStores(ClockLegacy), MRL_TCLK_FREQUENCY),
+    frequencyRow("KOVIT.TCLK_BEGINNING", FrequencyKeywords, FrequencyKeywordSettings, &C::beginning, &C::beginningGiven,
+                 absentStores(ClockMinimum), MRL_TCLK_BEGINNING),
+    frequencyRow("KOVIT.TCLK_FREQUENCY", FrequencyKeywords, FrequencyKeywordSettings, &C::frequency, &C::frequencyGiven,
+                 absentStores(ClockLegacy), MRL_TCLK_FREQUENCY),
     numberRow("KOVIT.TCLK_ADVANCE", &C::advance, &C::advanceGiven, absentStores(12), MRL_TCLK_ADVANCE, LowestStep,
               HighestStep),
     numberRow("KOVIT.TCLK_RETREAT", &C::retreat, &C::retreatGiven, absentStores(8), MRL_TCLK_RETREAT, LowestStep,
               HighestStep),
-    keywordRow("KOVIT.TCLK_TESTMODE", TestModeKeywords, &C::testMode, &C::testModeGiven,
-               absentStores(TestModeDefault), MRL_TCLK_TESTMODE),
-    keywordRow("KOVIT.TCLK_OVERFLOW", OverflowKeywords, &C::overflow, &C::overflowGiven,
-               absentStores(OverflowDefault), MRL_TCLK_OVERFLOW),
-    frequencyRow("KOVIT.TCLK_REFERENCE", ReferenceKeywords, ReferenceKeywordSettings, &C::reference,
-                 &C::referenceGiven, absentStores(Reference2), MRL_TCLK_REFERENCE),
+    keywordRow("KOVIT.TCLK_TESTMODE", TestModeKeywords, &C::testMode, &C::testModeGiven, absentStores(TestModeDefault),
+               MRL_TCLK_TESTMODE),
+    keywordRow("KOVIT.TCLK_OVERFLOW", OverflowKeywords, &C::overflow, &C::overflowGiven, absentStores(OverflowDefault),
+               MRL_TCLK_OVERFLOW),
+    frequencyRow("KOVIT.TCLK_REFERENCE", ReferenceKeywords, ReferenceKeywordSettings, &C::reference, &C::referenceGiven,
+                 absentStores(Reference2), MRL_TCLK_REFERENCE),
     defaultOrBooleanRow("KOVIT.TCLK_INITIAL", &C::initial, &C::initialGiven, MRL_TCLK_INITIAL),
     defaultOrBooleanRow("KOVIT.TCLK_TERMINAL", &C::terminal, &C::terminalGiven, MRL_TCLK_TERMINAL),
 };

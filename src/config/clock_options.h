@@ -11,9 +11,18 @@ namespace morlo {
 
 // Clock programs (values of ClockOptions::program).
 enum ClockProgram : std::uint32_t {
-    ProgramNothing = 0, ProgramExternal = 1, ProgramDefault = 2, ProgramReference = 3,
-    ProgramSpecific = 4, ProgramAutomatic = 5, ProgramAdaptive = 6, ProgramInverter = 7,
-    ProgramSuperlow = 8, ProgramMinimum = 9, ProgramLegacy = 10, ProgramExchange = 11,
+    ProgramNothing = 0,
+    ProgramExternal = 1,
+    ProgramDefault = 2,
+    ProgramReference = 3,
+    ProgramSpecific = 4,
+    ProgramAutomatic = 5,
+    ProgramAdaptive = 6,
+    ProgramInverter = 7,
+    ProgramSuperlow = 8,
+    ProgramMinimum = 9,
+    ProgramLegacy = 10,
+    ProgramExchange = 11,
     ProgramMaximum = 12
 };
 
@@ -35,9 +44,8 @@ struct ClockOptions {
     ClockSetting reference = Reference2;
     std::uint8_t initial = 1;
     std::uint8_t terminal = 1;
-    std::uint8_t programGiven = 0, beginningGiven = 0, frequencyGiven = 0, advanceGiven = 0,
-                 retreatGiven = 0, testModeGiven = 0, overflowGiven = 0, referenceGiven = 0,
-                 initialGiven = 0, terminalGiven = 0;
+    std::uint8_t programGiven = 0, beginningGiven = 0, frequencyGiven = 0, advanceGiven = 0, retreatGiven = 0,
+                 testModeGiven = 0, overflowGiven = 0, referenceGiven = 0, initialGiven = 0, terminalGiven = 0;
     std::uint8_t scanBitsSet = 0;
     std::uint32_t scanBits = 2048;
     std::uint8_t scanBitsGiven = 0;

@@ -3,9 +3,9 @@
 // place, then the checks of the scan format against the pin width.
 #include "config/dot7_options.h"
 
-#include "config/property_rows.h"
-#include "base/value_parsing.h"
 #include "base/result.h"
+#include "base/value_parsing.h"
+#include "config/property_rows.h"
 
 namespace morlo {
 
@@ -14,12 +14,15 @@ namespace {
 using D = Dot7Options;
 
 constexpr Keyword DtsUsageEntries[] = {
-    {"default", DtsUsageNothing}, {"nothing", DtsUsageNothing}, {"ignore", DtsUsageIgnore}, {"enable", DtsUsageEnable},
+    {"default", DtsUsageNothing},
+    {"nothing", DtsUsageNothing},
+    {"ignore", DtsUsageIgnore},
+    {"enable", DtsUsageEnable},
 };
 constexpr Keyword DtsTypeEntries[] = {
-    {"automatic", DtsAutomatic},      {"double_decker", DtsDoubleDecker}, {"single_decker", DtsSingleDecker},
-    {"probe_alpha", DtsProbeAlpha},   {"probe_beta", DtsProbeBeta},       {"probe_gamma", DtsProbeGamma},
-    {"probe_delta", DtsProbeDelta},   {"probe_epsilon", DtsProbeEpsilon},
+    {"automatic", DtsAutomatic},    {"double_decker", DtsDoubleDecker}, {"single_decker", DtsSingleDecker},
+    {"probe_alpha", DtsProbeAlpha}, {"probe_beta", DtsProbeBeta},       {"probe_gamma", DtsProbeGamma},
+    {"probe_delta", DtsProbeDelta}, {"probe_epsilon", DtsProbeEpsilon},
 };
 constexpr Keyword DtsProgramEntries[] = {
     {"default", 1},     {"emulator", 1},     {"ts_tclko", 2},     {"ts_tclkr", 3},
@@ -68,8 +71,8 @@ constexpr PropertyRow<D> ProbeRows[] = {
 
 // Properties 7 to 13.
 constexpr PropertyRow<D> EdgeAndTopologyRows[] = {
-    keywordRow("DOT7.DTS_EDGE_IN", RisingDefaultEdgeKeywords, &D::dtsEdgeInFalling, &D::dtsEdgeInGiven,
-               absentStores(0), MRL_BAD_VALUE, FallingEdge),
+    keywordRow("DOT7.DTS_EDGE_IN", RisingDefaultEdgeKeywords, &D::dtsEdgeInFalling, &D::dtsEdgeInGiven, absentStores(0),
+               MRL_BAD_VALUE, FallingEdge),
     keywordRow("DOT7.DTS_EDGE_OUT", FallingDefaultEdgeKeywords, &D::dtsEdgeOutFalling, &D::dtsEdgeOutGiven,
                absentStores(1), MRL_BAD_VALUE, FallingEdge),
     numberOrDefaultRow("DOT7.DTS_END_ONCE", 0, &D::dtsEndOnce, &D::dtsEndOnceGiven, Unchanged, MRL_BAD_VALUE),
@@ -106,12 +109,12 @@ struct LinkDelayFields {
     std::uint8_t D::*predict;
 };
 
-constexpr LinkDelayFields ProbeLinkDelay = {"DOT7.DTS_LINKDLY", &D::dtsLinkDelaySigned, &D::dtsLinkDelayUnsigned,
-                                            &D::dtsLinkDelaySignedGiven, &D::dtsLinkDelayUnsignedGiven,
-                                            &D::dtsLinkDelayPredict};
-constexpr LinkDelayFields TargetLinkDelay = {"DOT7.TS_LINKDLY", &D::tsLinkDelaySigned, &D::tsLinkDelayUnsigned,
-                                             &D::tsLinkDelaySignedGiven, &D::tsLinkDelayUnsignedGiven,
-                                             &D::tsLinkDelayPredict};
+constexpr LinkDelayFields ProbeLinkDelay = {
+    "DOT7.DTS_LINKDLY",          &D::dtsLinkDelaySigned,        &D::dtsLinkDelayUnsigned,
+    &D::dtsLinkDelaySignedGiven, &D::dtsLinkDelayUnsignedGiven, &D::dtsLinkDelayPredict};
+constexpr LinkDelayFields TargetLinkDelay = {
+    "DOT7.TS_LINKDLY",          &D::tsLinkDelaySigned,        &D::tsLinkDelayUnsigned,
+    &D::tsLinkDelaySignedGiven, &D::tsLinkDelayUnsignedGiven, &D::tsLinkDelayPredict};
 
 // Absent or "default": predicted unless the adapter kind is automatic;
 // "sustain": nothing; "predict": predicted; otherwise a signed or unsigned number.

@@ -15,8 +15,14 @@ enum DtsUsage : std::uint32_t { DtsUsageNothing = 1, DtsUsageIgnore = 2, DtsUsag
 
 // DTS kinds (Dot7Options::dtsType and Handle::dtsType).
 enum DtsKind : std::uint32_t {
-    DtsAutomatic = 1, DtsDoubleDecker = 2, DtsSingleDecker = 3, DtsProbeAlpha = 4,
-    DtsProbeBeta = 5, DtsProbeGamma = 6, DtsProbeDelta = 7, DtsProbeEpsilon = 8
+    DtsAutomatic = 1,
+    DtsDoubleDecker = 2,
+    DtsSingleDecker = 3,
+    DtsProbeAlpha = 4,
+    DtsProbeBeta = 5,
+    DtsProbeGamma = 6,
+    DtsProbeDelta = 7,
+    DtsProbeEpsilon = 8
 };
 
 // Scan formats (Dot7Options::tsFormat): 1..4 jscan0..3, 5 mscan, 6..13 oscan0..7, 14..17 sscan0..3.

@@ -3,9 +3,9 @@
 // loopback pair, each a mode and a value property.
 #include "config/general_options.h"
 
-#include "config/property_rows.h"
-#include "base/value_parsing.h"
 #include "base/result.h"
+#include "base/value_parsing.h"
+#include "config/property_rows.h"
 
 namespace morlo {
 

@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "base/number_text.h"
-#include "config/property_access.h"
-#include "base/value_parsing.h"
 #include "base/result.h"
+#include "base/value_parsing.h"
+#include "config/property_access.h"
 
 namespace morlo {
 
@@ -26,8 +26,19 @@ enum class PodRead : std::uint8_t {
 // Positions in the reading order; the ports and serials of a connection are
 // read only when its driver was found.
 enum PodProperty : std::size_t {
-    EcomDriver, EcomPort, EcomSerial, EcomPortLegacy, PodDriver, PodPort, PodSerial,
-    PodSupply, VoltageSelection, PodVoltage, UartThreshold, DualUartForRadar, PodPropertyCount
+    EcomDriver,
+    EcomPort,
+    EcomSerial,
+    EcomPortLegacy,
+    PodDriver,
+    PodPort,
+    PodSerial,
+    PodSupply,
+    VoltageSelection,
+    PodVoltage,
+    UartThreshold,
+    DualUartForRadar,
+    PodPropertyCount
 };
 
 constexpr std::size_t NoGate = PodPropertyCount;
@@ -85,8 +96,7 @@ std::int32_t readHeldProperty(const PropertyReader &reader, const PodPropertyRow
     case PodRead::Port:
         if (ParseDottedAddress(held->text, held->length, &held->number)) return MRL_SUCCESS;
         return getUnsigned(reader, property, &held->number);
-    case PodRead::Number:
-        return getUnsigned(reader, property, &held->number);
+    case PodRead::Number: return getUnsigned(reader, property, &held->number);
     }
     return MRL_SUCCESS;
 }

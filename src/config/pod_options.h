@@ -31,8 +31,8 @@ struct PodOptions {
     char podSerial[PodTextCapacity + 1] = {};
     std::uint8_t podSerialGiven = 0;
     std::uint32_t connectionKind = ConnectionNone;
-    const char *activeDriver = nullptr;  // points into this block
-    std::uint32_t *activePort = nullptr; // points into this block
+    const char *activeDriver = nullptr;   // points into this block
+    std::uint32_t *activePort = nullptr;  // points into this block
     std::uint8_t podSupplyGiven = 0, podSupply = 0;
     std::uint8_t voltageSelectionGiven = 0, voltageSelection = 0;
     std::uint8_t podVoltageGiven = 0;

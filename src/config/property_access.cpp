@@ -65,7 +65,8 @@ std::int32_t getText(const PropertyReader &reader, PropertyRef property, const c
     return MRL_SUCCESS;
 }
 
-std::int32_t getUnsigned(const PropertyReader &reader, PropertyRef property, std::uint32_t *value, std::int32_t refusal) {
+std::int32_t getUnsigned(const PropertyReader &reader, PropertyRef property, std::uint32_t *value,
+                         std::int32_t refusal) {
     return typedRead(reader, &PropertySource::GetUnsigned, property, value, refusal);
 }
 

@@ -1,8 +1,8 @@
 // The shared forms of reading one found property.
 #include "config/property_forms.h"
 
-#include "base/value_parsing.h"
 #include "base/result.h"
+#include "base/value_parsing.h"
 
 namespace morlo {
 

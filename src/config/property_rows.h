@@ -8,9 +8,9 @@
 
 #include "base/clock_setting.h"
 #include "base/keyword_list.h"
+#include "base/result.h"
 #include "config/property_access.h"
 #include "config/property_forms.h"
-#include "base/result.h"
 
 namespace morlo {
 
@@ -32,15 +32,21 @@ struct BlockField {
     std::uint8_t Block::*byte;
 
     void store(Block *block, std::uint32_t value) const {
-        if (word != nullptr) block->*word = value;
-        else block->*byte = static_cast<std::uint8_t>(value);
+        if (word != nullptr)
+            block->*word = value;
+        else
+            block->*byte = static_cast<std::uint8_t>(value);
     }
 };
 
 template <typename Block>
-constexpr BlockField<Block> blockField(std::uint32_t Block::*word) { return {word, nullptr}; }
+constexpr BlockField<Block> blockField(std::uint32_t Block::*word) {
+    return {word, nullptr};
+}
 template <typename Block>
-constexpr BlockField<Block> blockField(std::uint8_t Block::*byte) { return {nullptr, byte}; }
+constexpr BlockField<Block> blockField(std::uint8_t Block::*byte) {
+    return {nullptr, byte};
+}
 
 // What an absent property does: keep the field, or store a value.
 struct AbsentRule {
@@ -57,13 +63,13 @@ struct PropertyRow {
     BlockField<Block> field;
     std::uint8_t Block::*given;
     AbsentRule absent;
-    std::int32_t failure;  // a refused value; 0 passes the source's own result on
-    const KeywordList *keywords = nullptr;    // keyword and frequency forms
-    const ClockSetting *settings = nullptr;   // frequency forms: setting per keyword position
-    std::uint32_t defaultValue = 0;           // number-or-default forms: what "default" gives
-    std::uint32_t lowest = 0;                 // accepted numbers
+    std::int32_t failure;                    // a refused value; 0 passes the source's own result on
+    const KeywordList *keywords = nullptr;   // keyword and frequency forms
+    const ClockSetting *settings = nullptr;  // frequency forms: setting per keyword position
+    std::uint32_t defaultValue = 0;          // number-or-default forms: what "default" gives
+    std::uint32_t lowest = 0;                // accepted numbers
     std::uint32_t highest = UINT32_MAX;
-    std::uint32_t flagValue = 0;              // keyword form: when nonzero, store (value == flagValue)
+    std::uint32_t flagValue = 0;  // keyword form: when nonzero, store (value == flagValue)
 };
 
 // Row builders, one per form, so that a table reads like the list of the
@@ -76,8 +82,8 @@ constexpr PropertyRow<Block> booleanRow(const char *name, Value Block::*field, s
 
 template <typename Block, typename Value>
 constexpr PropertyRow<Block> numberRow(const char *name, Value Block::*field, std::uint8_t Block::*given,
-                                       AbsentRule absent, std::int32_t failure = MRL_SUCCESS,
-                                       std::uint32_t lowest = 0, std::uint32_t highest = UINT32_MAX) {
+                                       AbsentRule absent, std::int32_t failure = MRL_SUCCESS, std::uint32_t lowest = 0,
+                                       std::uint32_t highest = UINT32_MAX) {
     PropertyRow<Block> row{name, PropertyForm::Number, blockField(field), given, absent, failure};
     row.lowest = lowest;
     row.highest = highest;
@@ -98,8 +104,9 @@ template <typename Block, typename Value>
 constexpr PropertyRow<Block> numberOrDefaultRow(const char *name, std::uint32_t defaultValue, Value Block::*field,
                                                 std::uint8_t Block::*given, AbsentRule absent, std::int32_t failure,
                                                 bool asByte = false, std::uint32_t highest = UINT32_MAX) {
-    PropertyRow<Block> row{name, asByte ? PropertyForm::ByteOrDefault : PropertyForm::NumberOrDefault,
-                           blockField(field), given, absent, failure};
+    PropertyRow<Block> row{
+        name,   asByte ? PropertyForm::ByteOrDefault : PropertyForm::NumberOrDefault, blockField(field), given, absent,
+        failure};
     row.defaultValue = defaultValue;
     row.highest = highest;
     return row;
@@ -109,8 +116,9 @@ template <typename Block>
 constexpr PropertyRow<Block> frequencyRow(const char *name, const KeywordList &keywords, const ClockSetting *settings,
                                           std::uint32_t Block::*field, std::uint8_t Block::*given, AbsentRule absent,
                                           std::int32_t failure, bool exact = false) {
-    PropertyRow<Block> row{name, exact ? PropertyForm::ExactFrequency : PropertyForm::Frequency, blockField(field),
-                           given, absent, failure};
+    PropertyRow<Block> row{
+        name,   exact ? PropertyForm::ExactFrequency : PropertyForm::Frequency, blockField(field), given, absent,
+        failure};
     row.keywords = &keywords;
     row.settings = settings;
     return row;
@@ -138,17 +146,15 @@ std::int32_t readRowValue(const PropertyReader &reader, PropertyRef property, co
         *value = truth;
         return MRL_SUCCESS;
     }
-    case PropertyForm::Number:
-        MORLO_TRY(getUnsigned(reader, property, value, row.failure));
-        break;
+    case PropertyForm::Number: MORLO_TRY(getUnsigned(reader, property, value, row.failure)); break;
     case PropertyForm::Keyword:
         MORLO_TRY(readKeywordForm(reader, property, *row.keywords, row.failure, value));
         if (row.flagValue != 0) *value = *value == row.flagValue ? 1u : 0u;
         return MRL_SUCCESS;
     case PropertyForm::NumberOrDefault:
     case PropertyForm::ByteOrDefault:
-        MORLO_TRY(readNumberOrDefaultForm(reader, property, row.form == PropertyForm::ByteOrDefault,
-                                          row.defaultValue, row.failure, value));
+        MORLO_TRY(readNumberOrDefaultForm(reader, property, row.form == PropertyForm::ByteOrDefault, row.defaultValue,
+                                          row.failure, value));
         break;
     case PropertyForm::Frequency:
     case PropertyForm::ExactFrequency:

@@ -50,15 +50,13 @@ void busyWait(std::uint32_t units) {
     std::uint64_t frequency = 0;
     if (highResolutionFrequency(&frequency) && frequency != 0) {
         const std::uint64_t start = highResolutionCount();
-        while (elapsedUnits(highResolutionCount() - start, frequency) < units) {
-        }
+        while (elapsedUnits(highResolutionCount() - start, frequency) < units) {}
         return;
     }
     std::uint32_t milliseconds = units / 1024;
     if (milliseconds == 0) milliseconds = 1;
     const std::uint32_t start = millisecondTicks();
-    while (millisecondTicks() - start < milliseconds) {
-    }
+    while (millisecondTicks() - start < milliseconds) {}
 }
 
 }  // namespace morlo

@@ -2,12 +2,12 @@
 // reaching its registers at control level 7, identifying it, and programming
 // its clock edges, clock divider and clock source.
 #include "base/clock_setting.h"
-#include "scan/adapter.h"
+#include "base/result.h"
 #include "dot7/command_layer.h"
-#include "scan/scan_commands.h"
 #include "dot7/mode_format.h"
 #include "frame/handle.h"
-#include "base/result.h"
+#include "scan/adapter.h"
+#include "scan/scan_commands.h"
 
 namespace morlo {
 namespace {

@@ -1,13 +1,13 @@
 // Switching the target's (TS) TAP.7 controller to its timing, controller
 // identifier and scan format with two-part commands, or back to the defaults
 // and scan format 1 ("jscan0").
-#include "scan/adapter.h"
-#include "dot7/command_layer.h"
-#include "scan/scan_commands.h"
-#include "dot7/mode_format.h"
-#include "base/scan_format.h"
-#include "frame/handle.h"
 #include "base/result.h"
+#include "base/scan_format.h"
+#include "dot7/command_layer.h"
+#include "dot7/mode_format.h"
+#include "frame/handle.h"
+#include "scan/adapter.h"
+#include "scan/scan_commands.h"
 
 namespace morlo {
 namespace {

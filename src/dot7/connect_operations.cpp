@@ -4,11 +4,11 @@
 // its first failure to the adapter's ReportFailure.
 #include "dot7/connect_operations.h"
 
-#include "scan/adapter.h"
-#include "dot7/mode_format.h"
-#include "base/scan_format.h"
-#include "frame/handle.h"
 #include "base/result.h"
+#include "base/scan_format.h"
+#include "dot7/mode_format.h"
+#include "frame/handle.h"
+#include "scan/adapter.h"
 
 namespace morlo {
 namespace {

@@ -2,11 +2,11 @@
 // registers, the target's TAP.7 control level, two-part commands and
 // read-backs. All of them are built from moves and data-register scans whose
 // bit counts carry the meaning.
-#include "scan/adapter.h"
-#include "dot7/command_layer.h"
-#include "scan/scan_commands.h"
-#include "frame/handle.h"
 #include "base/result.h"
+#include "dot7/command_layer.h"
+#include "frame/handle.h"
+#include "scan/adapter.h"
+#include "scan/scan_commands.h"
 
 namespace morlo {
 namespace {

@@ -1,10 +1,10 @@
 // Link-delay changes and their take-backs. The stack lives in the
 // ControlState, so every handle on one controller undoes the changes of the
 // others in reverse order.
-#include "scan/adapter.h"
+#include "base/result.h"
 #include "dot7/mode_format.h"
 #include "frame/handle.h"
-#include "base/result.h"
+#include "scan/adapter.h"
 
 namespace morlo {
 

@@ -1,9 +1,9 @@
 // The six exported entries. Each checks its pointers and hands over; a create
 // entry nulls the caller's variable first and writes the object into it only
 // when it succeeds.
+#include "exports/interface_table.h"
 #include "frame/handle.h"
 #include "frame/identity_record.h"
-#include "exports/interface_table.h"
 #include "morlo/morlo.h"
 
 using namespace morlo;

@@ -13,17 +13,17 @@ constexpr MRL_Operation SlotOperations[] = {
     &ProgramClockFrequency,  // 0 ProgramClockFrequency
     &ProgramClockBeginning,  // 1 ProgramClockBeginning
     &ConnectScanPath,        // 2 ConnectScanPath
-    &AcceptHandle,        // 3 AcceptHandle
-    &ConnectDts,          // 4 ConnectDts
-    &DisconnectDts,       // 5 DisconnectDts
-    &ConnectTs,           // 6 ConnectTs
-    &DisconnectTs,        // 7 DisconnectTs
-    &AcceptHandle,        // 8 AcceptHandle
-    &AcceptHandle,        // 9 AcceptHandle
-    &AcceptHandle,        // 10 AcceptHandle
-    &AcceptHandle,        // 11 AcceptHandle
-    &AcceptHandle,        // 12 AcceptHandle
-    &AcceptHandle,        // 13 AcceptHandle
+    &AcceptHandle,           // 3 AcceptHandle
+    &ConnectDts,             // 4 ConnectDts
+    &DisconnectDts,          // 5 DisconnectDts
+    &ConnectTs,              // 6 ConnectTs
+    &DisconnectTs,           // 7 DisconnectTs
+    &AcceptHandle,           // 8 AcceptHandle
+    &AcceptHandle,           // 9 AcceptHandle
+    &AcceptHandle,           // 10 AcceptHandle
+    &AcceptHandle,           // 11 AcceptHandle
+    &AcceptHandle,           // 12 AcceptHandle
+    &AcceptHandle,           // 13 AcceptHandle
 };
 
 // A table is only handed out complete: one operation per slot, settled when

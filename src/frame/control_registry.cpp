@@ -75,8 +75,8 @@ void removeEntry(RegistryEntry *entry) {
 
 }  // namespace
 
-bool buildShareKey(char *output, std::size_t capacity, const char *prefix, const char *purpose,
-                   const char *library, const char *device, std::uint32_t port) {
+bool buildShareKey(char *output, std::size_t capacity, const char *prefix, const char *purpose, const char *library,
+                   const char *device, std::uint32_t port) {
     if (output == nullptr || capacity == 0 || prefix == nullptr || purpose == nullptr || library == nullptr ||
         device == nullptr) {
         return false;
@@ -108,8 +108,7 @@ std::int32_t attachShared(const ShareName *name, SharedBlock *block, std::uint8_
     char *key = static_cast<char *>(allocateBlock(ShareKeyLength + 1));
     if (key == nullptr) return MRL_ATTACH_FAILED;
     key[ShareKeyLength] = '\0';  // the key is built with capacity 12; this is its terminator
-    if (!buildShareKey(key, ShareKeyLength, SharePrefixWord, name->purpose, name->library, name->device,
-                       name->port)) {
+    if (!buildShareKey(key, ShareKeyLength, SharePrefixWord, name->purpose, name->library, name->device, name->port)) {
         release(&key);
         return MRL_ATTACH_FAILED;
     }

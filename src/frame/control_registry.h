@@ -23,7 +23,7 @@ struct ShareName {
 struct SharedBlock {
     std::uint32_t size;  // bytes to create when no block exists under the key
     void *data;
-    char *key;           // the requester's own copy of the key
+    char *key;  // the requester's own copy of the key
 };
 
 // The block that all handles on one controller share.
@@ -35,8 +35,8 @@ struct ControlState {
 
 // Writes "ZEB-" and the hash of the ShareName into output; false when a text
 // is missing or the capacity is too small.
-bool buildShareKey(char *output, std::size_t capacity, const char *prefix, const char *purpose,
-                   const char *library, const char *device, std::uint32_t port);
+bool buildShareKey(char *output, std::size_t capacity, const char *prefix, const char *purpose, const char *library,
+                   const char *device, std::uint32_t port);
 
 std::int32_t attachShared(const ShareName *name, SharedBlock *block, std::uint8_t *created);
 std::int32_t detachShared(SharedBlock *block);

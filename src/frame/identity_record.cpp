@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "frame/build_identity.h"
 #include "base/result.h"
+#include "frame/build_identity.h"
 #include "platform/heap.h"
 
 namespace morlo {
@@ -13,11 +13,11 @@ namespace {
 // compiler's __DATE__ is "Mmm dd yyyy" with a blank-padded day, __TIME__ is
 // "hh:mm:ss"), 15 to 22 the library's own names and its parent's.
 constexpr const char *SourceTexts[MRL_IDENTITY_TEXTS] = {
-    MORLO_IDENTITY_NOTICE,            // 0 legal notice
-    MORLO_IDENTITY_COMPANY,           // 1 company
-    MORLO_IDENTITY_FAMILY,            // 2 product family
-    MORLO_IDENTITY_PRODUCT,           // 3 product
-    MORLO_VERSION_MAJOR,              // 4 to 7 product version
+    MORLO_IDENTITY_NOTICE,   // 0 legal notice
+    MORLO_IDENTITY_COMPANY,  // 1 company
+    MORLO_IDENTITY_FAMILY,   // 2 product family
+    MORLO_IDENTITY_PRODUCT,  // 3 product
+    MORLO_VERSION_MAJOR,     // 4 to 7 product version
     MORLO_VERSION_MINOR,
     MORLO_VERSION_PATCH,
     MORLO_VERSION_TWEAK,
@@ -26,8 +26,8 @@ constexpr const char *SourceTexts[MRL_IDENTITY_TEXTS] = {
     MORLO_VERSION_MINOR,
     MORLO_VERSION_PATCH,
     MORLO_VERSION_TWEAK,
-    __DATE__,                         // 13 build date
-    __TIME__,                         // 14 build time
+    __DATE__,  // 13 build date
+    __TIME__,  // 14 build time
     "the scan morlo library",
     "the KOVIT library for the scan morlo",
     "MRL",

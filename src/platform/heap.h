@@ -20,7 +20,9 @@ void releaseSizedBlock(void **block, std::uint64_t *size);
 void releaseBlock(void **block);
 
 template <typename T>
-inline T *allocateRecord() { return static_cast<T *>(allocateBlock(sizeof(T))); }
+inline T *allocateRecord() {
+    return static_cast<T *>(allocateBlock(sizeof(T)));
+}
 
 template <typename T>
 inline void releaseSized(T **block, std::uint64_t *size) {

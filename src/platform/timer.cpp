@@ -1,9 +1,9 @@
 #include "platform/timer.h"
 
 #if defined(_WIN32)
-#include <windows.h>
+#  include <windows.h>
 #else
-#include <chrono>
+#  include <chrono>
 #endif
 
 namespace morlo {

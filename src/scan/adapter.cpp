@@ -90,8 +90,7 @@ std::int32_t PostValue(Handle *handle, std::uint8_t *accepted, std::uint32_t val
 std::int32_t ResetScan(Handle *handle, ResetKind kind) {
     const std::uint8_t path = kind == ResetKind::ResetPath ? 1 : 0;
     const std::uint8_t sync = kind == ResetKind::Resynchronise ? 1 : 0;
-    return call(handle, &ScanAdapter::ResetScan, path, sync, path, std::uint8_t{0}, std::uint8_t{0},
-                std::uint8_t{0});
+    return call(handle, &ScanAdapter::ResetScan, path, sync, path, std::uint8_t{0}, std::uint8_t{0}, std::uint8_t{0});
 }
 
 std::int32_t ReportFailure(Handle *handle, std::int32_t code) {
@@ -122,9 +121,7 @@ std::int32_t MeasureClock(Handle *handle, std::uint32_t *hz) {
     return call(handle, &ScanAdapter::MeasureClock, hz);
 }
 
-std::int32_t SetClockMode(Handle *handle, std::uint8_t mode) {
-    return call(handle, &ScanAdapter::SetClockMode, mode);
-}
+std::int32_t SetClockMode(Handle *handle, std::uint8_t mode) { return call(handle, &ScanAdapter::SetClockMode, mode); }
 
 std::int32_t Synchronize(Handle *handle) {
     return call(handle, &ScanAdapter::Synchronize, std::uint32_t{12}, std::uint32_t{0});
@@ -132,8 +129,7 @@ std::int32_t Synchronize(Handle *handle) {
 
 std::int32_t Dot7Notify(Handle *handle, std::uint32_t code, std::uint16_t *word) {
     if (word == nullptr) return MRL_BAD_ARGUMENT;
-    return call(handle, &ScanAdapter::Dot7Notify, std::uint32_t{0}, std::uint32_t{0}, code, std::uint32_t{0},
-                word);
+    return call(handle, &ScanAdapter::Dot7Notify, std::uint32_t{0}, std::uint32_t{0}, code, std::uint32_t{0}, word);
 }
 
 }  // namespace morlo::adapter

@@ -22,8 +22,8 @@ std::int32_t MoveTo(Handle *handle, const ScanRecord *record);  // with a null p
 std::int32_t ScanFill(Handle *handle, const ScanRecord *record, const FillDescriptor *fill);
 std::int32_t ScanOut(Handle *handle, const ScanRecord *record, const DataDescriptor *data);
 std::int32_t ScanInOut(Handle *handle, const ScanRecord *record, const DataDescriptor *data);
-std::int32_t QueryOption(Handle *handle, std::uint8_t *accepted);  // channel 2
-std::int32_t SetOption(Handle *handle, std::uint8_t *accepted, std::uint8_t value);  // channel 2
+std::int32_t QueryOption(Handle *handle, std::uint8_t *accepted);                     // channel 2
+std::int32_t SetOption(Handle *handle, std::uint8_t *accepted, std::uint8_t value);   // channel 2
 std::int32_t PostValue(Handle *handle, std::uint8_t *accepted, std::uint32_t value);  // channel 2
 
 // The two recoveries the library uses.
@@ -37,7 +37,7 @@ std::int32_t GetClockCaps(Handle *handle, std::uint8_t *canProgram, std::uint8_t
 std::int32_t ProgramClock(Handle *handle, std::uint32_t program, std::uint32_t setting);  // with byte 1
 std::int32_t MeasureClock(Handle *handle, std::uint32_t *hz);
 std::int32_t SetClockMode(Handle *handle, std::uint8_t mode);
-std::int32_t Synchronize(Handle *handle);  // with 12, 0
+std::int32_t Synchronize(Handle *handle);                                          // with 12, 0
 std::int32_t Dot7Notify(Handle *handle, std::uint32_t code, std::uint16_t *word);  // with 0, 0, code, 0
 
 // QueryInfo selectors.

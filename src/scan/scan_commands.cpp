@@ -7,7 +7,6 @@
 namespace morlo {
 namespace {
 
-
 // The constant columns of a ScanRecord (words 4 to 7 and 9) for fill scans
 // and buffer scans; a move has zeros there.
 constexpr std::uint32_t ScanWord4 = 2;

@@ -12,6 +12,6 @@ struct morlo_header_check_entries {
 };
 
 const struct morlo_header_check_entries morlo_header_check_c = {
-    MRL_CreateProperty, MRL_DeleteProperty, MRL_CreateInterface,
-    MRL_DeleteInterface, MRL_CreateHandle, MRL_DeleteHandle,
+    MRL_CreateProperty,  MRL_DeleteProperty, MRL_CreateInterface,
+    MRL_DeleteInterface, MRL_CreateHandle,   MRL_DeleteHandle,
 };

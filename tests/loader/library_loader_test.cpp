@@ -6,17 +6,16 @@
 #include <vector>
 
 #if defined(_WIN32)
-#include <windows.h>
+#  include <windows.h>
 #endif
 
 namespace morlo::host {
 namespace {
 
 bool isEmpty(const LoadedLibrary &library) {
-    return library.module == nullptr && library.CreateProperty == nullptr &&
-           library.DeleteProperty == nullptr && library.CreateInterface == nullptr &&
-           library.DeleteInterface == nullptr && library.CreateHandle == nullptr &&
-           library.DeleteHandle == nullptr;
+    return library.module == nullptr && library.CreateProperty == nullptr && library.DeleteProperty == nullptr &&
+           library.CreateInterface == nullptr && library.DeleteInterface == nullptr &&
+           library.CreateHandle == nullptr && library.DeleteHandle == nullptr;
 }
 
 class LoadedLibraryTest : public ::testing::Test {
@@ -70,8 +69,8 @@ TEST_F(LoadedLibraryTest, VersionResourceAgreesWithTheIdentityRecord) {
     ASSERT_GE(length, sizeof(VS_FIXEDFILEINFO));
 
     const auto resourceVersion = [](DWORD high, DWORD low) {
-        return std::to_string(HIWORD(high)) + "." + std::to_string(LOWORD(high)) + "." +
-               std::to_string(HIWORD(low)) + "." + std::to_string(LOWORD(low));
+        return std::to_string(HIWORD(high)) + "." + std::to_string(LOWORD(high)) + "." + std::to_string(HIWORD(low)) +
+               "." + std::to_string(LOWORD(low));
     };
     IdentityRecord *record = nullptr;
     ASSERT_EQ(library.CreateProperty(&record), MRL_SUCCESS);

@@ -78,16 +78,17 @@ TEST(ConnectScenario, FixedProgramsOnAFailingBoardGiveTheCodesOfTheirTestMode) {
         int32_t strictCode;
     };
     const std::vector<Program> programs = {
-        {"nothing", MRL_STRICT_PLAIN},    {"external", MRL_STRICT_PLAIN}, {"reference", MRL_STRICT_FIXED},
-        {"specific", MRL_STRICT_FIXED},   {"adaptive", MRL_STRICT_ADAPTIVE}, {"inverter", MRL_STRICT_INVERTER},
-        {"superlow", MRL_STRICT_FIXED},   {"minimum", MRL_STRICT_FIXED},  {"legacy", MRL_STRICT_FIXED},
-        {"exchange", MRL_STRICT_FIXED},   {"maximum", MRL_STRICT_FIXED},
+        {"nothing", MRL_STRICT_PLAIN},  {"external", MRL_STRICT_PLAIN},    {"reference", MRL_STRICT_FIXED},
+        {"specific", MRL_STRICT_FIXED}, {"adaptive", MRL_STRICT_ADAPTIVE}, {"inverter", MRL_STRICT_INVERTER},
+        {"superlow", MRL_STRICT_FIXED}, {"minimum", MRL_STRICT_FIXED},     {"legacy", MRL_STRICT_FIXED},
+        {"exchange", MRL_STRICT_FIXED}, {"maximum", MRL_STRICT_FIXED},
     };
     struct TestMode {
         const char *keyword;
         bool strict;
     };
-    const std::vector<TestMode> modes = {{"default", true}, {"nothing", false}, {"continue", false}, {"surrender", true}};
+    const std::vector<TestMode> modes = {
+        {"default", true}, {"nothing", false}, {"continue", false}, {"surrender", true}};
     for (const Program &program : programs) {
         for (const TestMode &mode : modes) {
             Session session(fourDevices(0), {{"KOVIT.TCLK_PROGRAM", program.keyword},
@@ -103,7 +104,8 @@ TEST(ConnectScenario, FixedProgramsOnAFailingBoardGiveTheCodesOfTheirTestMode) {
 
 TEST(ConnectScenario, TheSameFixedProgramsPassOnAGoodBoard) {
     for (const char *program : {"reference", "specific", "adaptive", "inverter", "minimum", "maximum"}) {
-        Session session(fourDevices(100000000), {{"KOVIT.TCLK_PROGRAM", program}, {"KOVIT.TCLK_TESTMODE", "surrender"}});
+        Session session(fourDevices(100000000),
+                        {{"KOVIT.TCLK_PROGRAM", program}, {"KOVIT.TCLK_TESTMODE", "surrender"}});
         ASSERT_TRUE(session.ready()) << program;
         EXPECT_EQ(session.run(MRL_SLOT_CONNECT_SCAN_PATH), MRL_SUCCESS) << program;
         EXPECT_EQ(session.lastValue(TagIrLength), 22) << program;

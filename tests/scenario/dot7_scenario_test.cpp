@@ -60,7 +60,7 @@ TEST(Dot7Scenario, ConnectAndDisconnectAdapterAndTarget) {
 
         ASSERT_EQ(session.run(MRL_SLOT_CONNECT_DTS), MRL_SUCCESS);
         EXPECT_TRUE(identified(board.dts(), 0));
-        EXPECT_EQ(board.dts().divider(), 3);  // 12.5 MHz: 100 MHz / 8 less a sixteenth
+        EXPECT_EQ(board.dts().divider(), 3);     // 12.5 MHz: 100 MHz / 8 less a sixteenth
         EXPECT_EQ(board.dts().edgeIn(), 0x80);   // rising input edge
         EXPECT_EQ(board.dts().edgeOut(), 0x20);  // falling output edge
         ASSERT_EQ(session.run(MRL_SLOT_CONNECT_TS), MRL_SUCCESS);
@@ -86,9 +86,8 @@ TEST(Dot7Scenario, ConnectAndDisconnectAdapterAndTarget) {
 // The predicted link delays: +3 for the adapter of kinds 2 and 3, -1 for a
 // target format with a clock divisor; both taken back on disconnect.
 TEST(Dot7Scenario, PredictedLinkDelaysAreAppliedAndTakenBack) {
-    Session session(dot7Board(2), {{"DOT7.DTS_USAGE", "enable"},
-                                   {"DOT7.DTS_TYPE", "double_decker"},
-                                   {"DOT7.TS_FORMAT", "oscan1"}});
+    Session session(dot7Board(2),
+                    {{"DOT7.DTS_USAGE", "enable"}, {"DOT7.DTS_TYPE", "double_decker"}, {"DOT7.TS_FORMAT", "oscan1"}});
     ASSERT_TRUE(session.ready()) << "open result " << session.openResult;
     ASSERT_EQ(session.run(MRL_SLOT_CONNECT_DTS), MRL_SUCCESS);
     EXPECT_EQ(session.board.linkDelay(), LinkDelayStart + 3);

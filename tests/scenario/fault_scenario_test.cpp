@@ -65,12 +65,36 @@ TEST(FaultScenario, RecoveryCallsAreTheOnesTheLibraryNames) {
 TEST(FaultScenario, RecordChannelAndFailingSlots) {
     expectConnectResults({
         {"accepted byte withheld", [](auto &b) { b.faults.withholdAccepted = true; }, {}, MRL_RECORD_REFUSED},
-        {"clock capabilities fail", [](auto &b) { b.faults.slots = {{46, 0, -350}}; }, {}, -350},
-        {"controller kind query fails", [](auto &b) { b.faults.slots = {{41, 1, -352}}; }, {}, -352},
-        {"clock programming fails", [](auto &b) { b.faults.slots = {{47, 0, -77}}; }, {}, -77},
-        {"first captured scan fails, strict", [](auto &b) { b.faults.slots = {{19, 1, -351}}; }, {},
+        {"clock capabilities fail",
+         [](auto &b) {
+             b.faults.slots = {{46, 0, -350}};
+         },
+         {},
+         -350},
+        {"controller kind query fails",
+         [](auto &b) {
+             b.faults.slots = {{41, 1, -352}};
+         },
+         {},
+         -352},
+        {"clock programming fails",
+         [](auto &b) {
+             b.faults.slots = {{47, 0, -77}};
+         },
+         {},
+         -77},
+        {"first captured scan fails, strict",
+         [](auto &b) {
+             b.faults.slots = {{19, 1, -351}};
+         },
+         {},
          MRL_STRICT_MEASURE},
-        {"restoring the end delays fails", [](auto &b) { b.faults.slots = {{5, 2, -78}}; }, {}, -78},
+        {"restoring the end delays fails",
+         [](auto &b) {
+             b.faults.slots = {{5, 2, -78}};
+         },
+         {},
+         -78},
     });
 }
 
@@ -79,24 +103,42 @@ TEST(FaultScenario, PathFaultsGiveTheirVerdicts) {
     using sim::ScanPath;
     expectConnectResults({
         {"instruction path stuck at one",
-         [](auto &b) { b.faults.paths = {{ScanPath::Instruction, PathFaultKind::StuckAtOne, 0}}; }, {},
+         [](auto &b) {
+             b.faults.paths = {{ScanPath::Instruction, PathFaultKind::StuckAtOne, 0}};
+         },
+         {},
          MRL_IR_PATH_CONSTANT},
-        {"data path stuck at zero", [](auto &b) { b.faults.paths = {{ScanPath::Data, PathFaultKind::StuckAtZero, 0}}; },
-         {}, MRL_DR_PATH_CONSTANT},
+        {"data path stuck at zero",
+         [](auto &b) {
+             b.faults.paths = {{ScanPath::Data, PathFaultKind::StuckAtZero, 0}};
+         },
+         {},
+         MRL_DR_PATH_CONSTANT},
         {"both paths stuck",
          [](auto &b) {
              b.faults.paths = {{ScanPath::Instruction, PathFaultKind::StuckAtZero, 0},
                                {ScanPath::Data, PathFaultKind::StuckAtOne, 0}};
          },
-         {}, MRL_PATHS_CONSTANT},
-        {"data path broken", [](auto &b) { b.faults.paths = {{ScanPath::Data, PathFaultKind::Broken, 0}}; }, {},
+         {},
+         MRL_PATHS_CONSTANT},
+        {"data path broken",
+         [](auto &b) {
+             b.faults.paths = {{ScanPath::Data, PathFaultKind::Broken, 0}};
+         },
+         {},
          MRL_DR_PATH_DISAGREES},
         {"instruction path longer than the scan",
-         [](auto &b) { b.faults.paths = {{ScanPath::Instruction, PathFaultKind::Long, 5000}}; }, {},
+         [](auto &b) {
+             b.faults.paths = {{ScanPath::Instruction, PathFaultKind::Long, 5000}};
+         },
+         {},
          MRL_IR_PATH_DISAGREES},
         {"stuck path, test mode continue",
-         [](auto &b) { b.faults.paths = {{ScanPath::Instruction, PathFaultKind::StuckAtOne, 0}}; },
-         {{"KOVIT.TCLK_TESTMODE", "continue"}}, MRL_SUCCESS},
+         [](auto &b) {
+             b.faults.paths = {{ScanPath::Instruction, PathFaultKind::StuckAtOne, 0}};
+         },
+         {{"KOVIT.TCLK_TESTMODE", "continue"}},
+         MRL_SUCCESS},
     });
 }
 
@@ -108,8 +150,7 @@ TEST(FaultScenario, AdapterFaultsAreReported) {
         int32_t expected;
     };
     const std::vector<Dot7Fault> cases = {
-        {"no adapter behind a one-device chain", [](auto &b) { b.devices.resize(1); }, "double_decker",
-         MRL_DTS_SILENT},
+        {"no adapter behind a one-device chain", [](auto &b) { b.devices.resize(1); }, "double_decker", MRL_DTS_SILENT},
         {"no adapter behind a longer chain", [](auto &) {}, "double_decker", MRL_DTS_SIGNATURE},
         {"adapter of another kind", [](auto &b) { b.dtsKind = 3; }, "double_decker", MRL_DTS_KIND},
         {"adapter of an unknown kind", [](auto &b) { b.dtsKind = 9; }, "automatic", MRL_DTS_KIND},
@@ -119,7 +160,8 @@ TEST(FaultScenario, AdapterFaultsAreReported) {
              b.linkDelayMaximum = 2;
          },
          "double_decker", MRL_LINK_DELAY_RANGE},
-        {"register scan fails", [](auto &b) {
+        {"register scan fails",
+         [](auto &b) {
              b.dtsKind = 2;
              b.faults.slots = {{15, 3, -353}};
          },

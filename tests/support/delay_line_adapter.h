@@ -31,9 +31,7 @@ public:
     std::uint64_t programmedHz() const;
 
 private:
-    DelayLine &pathOf(const ScanRecord &record) {
-        return record.registerId == MRL_REGISTER_INSTRUCTION ? ir_ : dr_;
-    }
+    DelayLine &pathOf(const ScanRecord &record) { return record.registerId == MRL_REGISTER_INSTRUCTION ? ir_ : dr_; }
     bool tooFast() const { return lateAboveHz != 0 && programmedHz() > lateAboveHz; }
 
     DelayLine ir_, dr_;

@@ -93,12 +93,12 @@ int32_t FakePropertySource::getText(void *context, PropertyRef property, uint64_
     return 0;
 }
 
-#define MORLO_FAKE_TYPED(slotName)                                                     \
-    FakePropertySource *fake = self(context);                                         \
-    const std::string *text = fake->textOf(property, slotName);                       \
-    if (text == nullptr) return FakeConversionFailure;                                \
-    auto forced = fake->failTyped.find(fake->refs_[property - 1]);                    \
-    if (forced != fake->failTyped.end()) return forced->second;
+#define MORLO_FAKE_TYPED(slotName)                               \
+  FakePropertySource *fake = self(context);                      \
+  const std::string *text = fake->textOf(property, slotName);    \
+  if (text == nullptr) return FakeConversionFailure;             \
+  auto forced = fake->failTyped.find(fake->refs_[property - 1]); \
+  if (forced != fake->failTyped.end()) return forced->second;
 
 int32_t FakePropertySource::getUnsigned(void *context, PropertyRef property, uint32_t *value) {
     MORLO_FAKE_TYPED("GetUnsigned")

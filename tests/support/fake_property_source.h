@@ -46,8 +46,7 @@ private:
 
     static int32_t getRootNode(void *context, NodeId *node);
     static int32_t getOwnNode(void *context, NodeId *node, uint8_t *exists);
-    static int32_t findProperty(void *context, NodeId node, const char *name, PropertyRef *property,
-                                uint8_t *found);
+    static int32_t findProperty(void *context, NodeId node, const char *name, PropertyRef *property, uint8_t *found);
     static int32_t getText(void *context, PropertyRef property, uint64_t *length, const char **text);
     static int32_t getUnsigned(void *context, PropertyRef property, uint32_t *value);
     static int32_t getSigned(void *context, PropertyRef property, int32_t *value);

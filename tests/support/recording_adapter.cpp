@@ -215,8 +215,8 @@ std::int32_t RecordingAdapter::queryReady(void *context, std::uint8_t *ready) {
 
 std::int32_t RecordingAdapter::makeReady(void *context, std::uint8_t a, std::uint8_t b, std::uint8_t c) {
     RecordingAdapter *fake = self(context);
-    const std::int32_t result =
-        fake->record(callOf(AdapterSlot::MakeReady, {a, b, c}, "MakeReady" + fixedArguments({{a, 1}, {b, 1}, {c, 0}})));
+    const std::int32_t result = fake->record(
+        callOf(AdapterSlot::MakeReady, {a, b, c}, "MakeReady" + fixedArguments({{a, 1}, {b, 1}, {c, 0}})));
     if (result == 0) fake->ready = fake->readyAfterMakeReady;
     return result;
 }
@@ -232,8 +232,8 @@ std::int32_t RecordingAdapter::getEndDelays(void *context, EndDelayRecord *recor
 
 std::int32_t RecordingAdapter::setEndDelays(void *context, const EndDelayRecord *record) {
     RecordingAdapter *fake = self(context);
-    AdapterCall call =
-        callOf(AdapterSlot::SetEndDelays, {}, format("SetEndDelays o%u m%u", record->endOnce, record->endMany));
+    AdapterCall call = callOf(AdapterSlot::SetEndDelays, {},
+                              format("SetEndDelays o%u m%u", record->endOnce, record->endMany));
     call.endDelays = *record;
     const std::int32_t result = fake->record(std::move(call));
     if (result == 0) fake->endDelays = *record;
@@ -254,8 +254,8 @@ std::int32_t RecordingAdapter::getLinkDelay(void *context, std::uint32_t *minimu
 
 std::int32_t RecordingAdapter::adjustLinkDelay(void *context, std::int32_t change) {
     RecordingAdapter *fake = self(context);
-    const std::int32_t result =
-        fake->record(callOf(AdapterSlot::AdjustLinkDelay, {change}, format("AdjustLinkDelay %d", change)));
+    const std::int32_t result = fake->record(
+        callOf(AdapterSlot::AdjustLinkDelay, {change}, format("AdjustLinkDelay %d", change)));
     if (result == 0) fake->linkDelayCurrent += static_cast<std::uint32_t>(change);
     return result;
 }
@@ -291,9 +291,9 @@ std::int32_t RecordingAdapter::scanFill(void *context, const ScanRecord *record,
     RecordingAdapter *fake = self(context);
     const bool sound = columnsMatch(*record, FillColumns) && fill->segments == 1 && fill->reserved[0] == 0 &&
                        fill->reserved[1] == 0 && fill->reserved[2] == 0;
-    AdapterCall call = callOf(AdapterSlot::ScanFill, {fill->bitCount, fill->fillBit},
-                              scanText("ScanFill", *record, fill->bitCount) + format(" fill%u", fill->fillBit) +
-                                  layoutMark(sound));
+    AdapterCall call = callOf(
+        AdapterSlot::ScanFill, {fill->bitCount, fill->fillBit},
+        scanText("ScanFill", *record, fill->bitCount) + format(" fill%u", fill->fillBit) + layoutMark(sound));
     call.scan = *record;
     call.fill = *fill;
     const std::int32_t result = fake->record(std::move(call));
@@ -344,8 +344,8 @@ std::int32_t RecordingAdapter::scanInOut(void *context, const ScanRecord *record
 
 std::int32_t RecordingAdapter::queryOption(void *context, std::uint32_t channel, std::uint8_t *accepted) {
     RecordingAdapter *fake = self(context);
-    const std::int32_t result =
-        fake->record(callOf(AdapterSlot::QueryOption, {channel}, "QueryOption" + fixedArguments({{channel, 2}})));
+    const std::int32_t result = fake->record(
+        callOf(AdapterSlot::QueryOption, {channel}, "QueryOption" + fixedArguments({{channel, 2}})));
     if (result == 0) *accepted = fake->acceptQueryOption ? 1 : 0;
     return result;
 }
@@ -381,8 +381,8 @@ std::int32_t RecordingAdapter::resetScan(void *context, std::uint8_t f0, std::ui
 
 std::int32_t RecordingAdapter::reportFailure(void *context, std::int32_t code) {
     RecordingAdapter *fake = self(context);
-    const std::int32_t result =
-        fake->record(callOf(AdapterSlot::ReportFailure, {code}, format("ReportFailure %d", code)));
+    const std::int32_t result = fake->record(
+        callOf(AdapterSlot::ReportFailure, {code}, format("ReportFailure %d", code)));
     if (result != 0) return result;
     fake->reportedFailures.push_back(code);
     return fake->reportFailureResult ? *fake->reportFailureResult : code;
@@ -400,8 +400,8 @@ std::int32_t RecordingAdapter::setClockRate(void *context, const RateRecord *rat
 std::int32_t RecordingAdapter::queryInfo(void *context, std::uint32_t selector, std::uint8_t *flag,
                                          std::uint32_t *value) {
     RecordingAdapter *fake = self(context);
-    const std::int32_t result =
-        fake->record(callOf(AdapterSlot::QueryInfo, {selector}, format("QueryInfo %u", selector)));
+    const std::int32_t result = fake->record(
+        callOf(AdapterSlot::QueryInfo, {selector}, format("QueryInfo %u", selector)));
     if (result != 0) return result;
     *flag = fake->infoFlag;
     *value = selector == 3 ? fake->controllerKind : selector == 2 ? fake->extraPathBits : 0;
@@ -420,9 +420,9 @@ std::int32_t RecordingAdapter::getClockCaps(void *context, std::uint8_t *canProg
 std::int32_t RecordingAdapter::programClock(void *context, std::uint8_t one, std::uint32_t program,
                                             std::uint32_t setting) {
     RecordingAdapter *fake = self(context);
-    const std::int32_t result =
-        fake->record(callOf(AdapterSlot::ProgramClock, {one, program, setting},
-                            format("ProgramClock %u 0x%x", program, setting) + fixedArguments({{one, 1}})));
+    const std::int32_t result = fake->record(
+        callOf(AdapterSlot::ProgramClock, {one, program, setting},
+               format("ProgramClock %u 0x%x", program, setting) + fixedArguments({{one, 1}})));
     if (result != 0) return result;
     fake->programmedProgram = program;
     fake->programmedSetting = setting;
@@ -438,8 +438,8 @@ std::int32_t RecordingAdapter::measureClock(void *context, std::uint32_t *hz) {
 
 std::int32_t RecordingAdapter::setClockMode(void *context, std::uint8_t mode) {
     RecordingAdapter *fake = self(context);
-    const std::int32_t result =
-        fake->record(callOf(AdapterSlot::SetClockMode, {mode}, format("SetClockMode %u", mode)));
+    const std::int32_t result = fake->record(
+        callOf(AdapterSlot::SetClockMode, {mode}, format("SetClockMode %u", mode)));
     if (result == 0) fake->clockMode = mode;
     return result;
 }

@@ -68,8 +68,8 @@ TEST(ClockRecords, DecodesAConnectInPostingOrder) {
 }
 
 TEST(ClockRecords, SkippedTestsAndConfiguredLengths) {
-    const ConnectAccount account =
-        decodeClockRecords({{0x601, 0}, {0x3006, 0}, {0x701, 10}, {0x801, 2}, {0x7006, setting(3, 19)}});
+    const ConnectAccount account = decodeClockRecords(
+        {{0x601, 0}, {0x3006, 0}, {0x701, 10}, {0x801, 2}, {0x7006, setting(3, 19)}});
     EXPECT_TRUE(account.lengthsConfigured);
     EXPECT_FALSE(account.measurement);
     ASSERT_EQ(account.tries.size(), 1u);

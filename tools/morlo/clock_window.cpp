@@ -3,9 +3,9 @@
 #include <cstdlib>
 
 #include "base/clock_ranges.h"
-#include "config/clock_options.h"
 #include "base/keyword_list.h"
 #include "base/value_parsing.h"
+#include "config/clock_options.h"
 
 namespace morlo::tool {
 

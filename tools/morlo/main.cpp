@@ -169,8 +169,8 @@ int run(int argc, char **argv) {
 
     int status = ExitSuccess;
     if (identity->parsed()) {
-        status =
-            tool::printIdentity(library, libraryPath, line.json, std::cout) == 0 ? ExitSuccess : ExitLibraryFailure;
+        status = tool::printIdentity(library, libraryPath, line.json, std::cout) == 0 ? ExitSuccess
+                                                                                      : ExitLibraryFailure;
     } else if (connect->parsed()) {
         status = runBoardCommand("connect", {{"connect", {MRL_SLOT_CONNECT_SCAN_PATH}}}, line, library, libraryPath);
     } else if (clock->parsed()) {

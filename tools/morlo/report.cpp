@@ -82,10 +82,11 @@ void printConnect(const Report &report, const ConnectAccount &account, std::ostr
     out << "Calibration\n";
     if (account.calibration.empty()) out << "  not run\n";
     for (const CalibrationPass &pass : account.calibration) {
-        std::string line =
-            "pass " + std::to_string(pass.pass) + "  at " + (pass.setting ? describeSetting(*pass.setting) : "?") +
-            "  expected " + optionalNumber(pass.expectedHz, " Hz") + ", measured " +
-            optionalNumber(pass.measuredHz, " Hz") + ", deviation " + optionalNumber(pass.deviationHz, " Hz");
+        std::string line = "pass " + std::to_string(pass.pass) + "  at " +
+                           (pass.setting ? describeSetting(*pass.setting) : "?") + "  expected " +
+                           optionalNumber(pass.expectedHz, " Hz") + ", measured " +
+                           optionalNumber(pass.measuredHz, " Hz") + ", deviation " +
+                           optionalNumber(pass.deviationHz, " Hz");
         if (pass.deviationHz && pass.expectedHz) line += " (" + percent(*pass.deviationHz, *pass.expectedHz) + ")";
         if (pass.off) line += *pass.off ? "  OFF by a sixteenth or more" : "  within a sixteenth";
         out << "  " << line << "\n";
@@ -164,8 +165,8 @@ std::string jsonText(const nlohmann::ordered_json &json) {
 nlohmann::ordered_json reportJson(const Report &report) {
     nlohmann::ordered_json json;
     json["command"] = report.command;
-    json["board"] =
-        report.boardPath.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(report.boardPath);
+    json["board"] = report.boardPath.empty() ? nlohmann::ordered_json(nullptr)
+                                             : nlohmann::ordered_json(report.boardPath);
     json["description"] = report.boardDescription;
     json["library"] = report.libraryPath;
     if (report.openCode) json["open"] = {{"code", *report.openCode}, {"meaning", codeMeaning(*report.openCode)}};
@@ -189,8 +190,8 @@ nlohmann::ordered_json reportJson(const Report &report) {
         json["calibration"] = calibration;
         json["scan_bits"] = orNull(account.scanBits);
         json["lengths_configured"] = account.lengthsConfigured;
-        json["path_measurement"] =
-            account.measurement ? tryJson(*account.measurement) : nlohmann::ordered_json(nullptr);
+        json["path_measurement"] = account.measurement ? tryJson(*account.measurement)
+                                                       : nlohmann::ordered_json(nullptr);
         json["instruction_path_bits"] = orNull(account.irLength);
         json["data_path_bits"] = orNull(account.drLength);
         json["tries"] = nlohmann::ordered_json::array();

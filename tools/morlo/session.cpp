@@ -39,17 +39,17 @@ struct PropertyCode {
     const char *property;
 };
 constexpr PropertyCode PropertyCodes[] = {
-    {MRL_JTAGBOOT_MODE, "KOVIT.JTAGBOOT_MODE"},     {MRL_JTAGBOOT_VALUE, "KOVIT.JTAGBOOT_VALUE"},
-    {MRL_POWERBOOT_MODE, "KOVIT.POWERBOOT_MODE"},   {MRL_POWERBOOT_VALUE, "KOVIT.POWERBOOT_VALUE"},
-    {MRL_EMUOUTPUT_MODE, "KOVIT.EMUOUTPUT_MODE"},   {MRL_EMUOUTPUT_VALUE, "KOVIT.EMUOUTPUT_VALUE"},
-    {MRL_LOOPBACK_MODE, "KOVIT.LOOPBACK_MODE"},     {MRL_LOOPBACK_VALUE, "KOVIT.LOOPBACK_VALUE"},
-    {MRL_BOOT_PINMAP, "KOVIT.BOOT_PINMAP"},         {MRL_SCAN_BITS_RANGE, "KOVIT.TCLK_SCAN_BITS"},
-    {MRL_IR_SIZE_RANGE, "KOVIT.TCLK_PATH_IRSIZE"},  {MRL_DR_SIZE_RANGE, "KOVIT.TCLK_PATH_DRSIZE"},
-    {MRL_SERIAL_FORM, "KOVIT.ECOM_SERIAL"},         {MRL_TCLK_PROGRAM, "KOVIT.TCLK_PROGRAM"},
-    {MRL_TCLK_BEGINNING, "KOVIT.TCLK_BEGINNING"},   {MRL_TCLK_FREQUENCY, "KOVIT.TCLK_FREQUENCY"},
-    {MRL_TCLK_ADVANCE, "KOVIT.TCLK_ADVANCE"},       {MRL_TCLK_RETREAT, "KOVIT.TCLK_RETREAT"},
-    {MRL_TCLK_REFERENCE, "KOVIT.TCLK_REFERENCE"},   {MRL_TCLK_INITIAL, "KOVIT.TCLK_INITIAL"},
-    {MRL_TCLK_TERMINAL, "KOVIT.TCLK_TERMINAL"},     {MRL_TCLK_TESTMODE, "KOVIT.TCLK_TESTMODE"},
+    {MRL_JTAGBOOT_MODE, "KOVIT.JTAGBOOT_MODE"},    {MRL_JTAGBOOT_VALUE, "KOVIT.JTAGBOOT_VALUE"},
+    {MRL_POWERBOOT_MODE, "KOVIT.POWERBOOT_MODE"},  {MRL_POWERBOOT_VALUE, "KOVIT.POWERBOOT_VALUE"},
+    {MRL_EMUOUTPUT_MODE, "KOVIT.EMUOUTPUT_MODE"},  {MRL_EMUOUTPUT_VALUE, "KOVIT.EMUOUTPUT_VALUE"},
+    {MRL_LOOPBACK_MODE, "KOVIT.LOOPBACK_MODE"},    {MRL_LOOPBACK_VALUE, "KOVIT.LOOPBACK_VALUE"},
+    {MRL_BOOT_PINMAP, "KOVIT.BOOT_PINMAP"},        {MRL_SCAN_BITS_RANGE, "KOVIT.TCLK_SCAN_BITS"},
+    {MRL_IR_SIZE_RANGE, "KOVIT.TCLK_PATH_IRSIZE"}, {MRL_DR_SIZE_RANGE, "KOVIT.TCLK_PATH_DRSIZE"},
+    {MRL_SERIAL_FORM, "KOVIT.ECOM_SERIAL"},        {MRL_TCLK_PROGRAM, "KOVIT.TCLK_PROGRAM"},
+    {MRL_TCLK_BEGINNING, "KOVIT.TCLK_BEGINNING"},  {MRL_TCLK_FREQUENCY, "KOVIT.TCLK_FREQUENCY"},
+    {MRL_TCLK_ADVANCE, "KOVIT.TCLK_ADVANCE"},      {MRL_TCLK_RETREAT, "KOVIT.TCLK_RETREAT"},
+    {MRL_TCLK_REFERENCE, "KOVIT.TCLK_REFERENCE"},  {MRL_TCLK_INITIAL, "KOVIT.TCLK_INITIAL"},
+    {MRL_TCLK_TERMINAL, "KOVIT.TCLK_TERMINAL"},    {MRL_TCLK_TESTMODE, "KOVIT.TCLK_TESTMODE"},
     {MRL_TCLK_OVERFLOW, "KOVIT.TCLK_OVERFLOW"},
 };
 
@@ -147,8 +147,9 @@ void runOnBoard(const host::LoadedLibrary &library, const host::BoardFile &board
         notePropertyOf(report->result, board, report);
         if (report->result == MRL_ATTACH_FAILED && board.properties.count("DALN.POD_DRVR") == 0 &&
             board.properties.count("KOVIT.ECOM_DRVR") == 0)
-            report->notes.push_back("the board names no driver (DALN.POD_DRVR and DALN.POD_PORT, or KOVIT.ECOM_DRVR): "
-                                    "a handle needs one to name its controller");
+            report->notes.push_back(
+                "the board names no driver (DALN.POD_DRVR and DALN.POD_PORT, or KOVIT.ECOM_DRVR): "
+                "a handle needs one to name its controller");
         const bool dot7 = callsDot7(stages);
         for (std::size_t s = 0; report->result == 0 && s < stages.size(); ++s) {
             for (std::size_t i = 0; report->result == 0 && i < stages[s].slots.size(); ++i) {

@@ -116,7 +116,10 @@ TEST_F(ClockProgramming, BeginningForATestKeepsAdaptiveAndAnnouncesOnlyWhenStand
         {ProgramExternal, false, 0, FormatJscan0, {"GetClockCaps", "ProgramClock 4 0xff00"}},
         {ProgramAutomatic, true, 0, FormatJscan0, {"GetClockCaps", "ProgramClock 4 0xff00"}},
         {ProgramAutomatic, false, DtsUsageEnable, FormatOscan0, {"GetClockCaps", "ProgramClock 4 0xff00"}},
-        {ProgramAutomatic, false, DtsUsageEnable, FormatJscan0,
+        {ProgramAutomatic,
+         false,
+         DtsUsageEnable,
+         FormatJscan0,
          {"GetClockCaps", "ProgramClock 4 0xff00", "SetClockRate 500000"}},
     };
     for (const Case &c : cases) {

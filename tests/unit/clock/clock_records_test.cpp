@@ -15,8 +15,8 @@ TEST(ScanTestTag, BuildsRepeatOutcomeAndStep) {
         std::uint32_t tag;
     };
     const Case cases[] = {
-        {StepClimbFirst, RepeatClimb, 0, false, false, false, 0x43800E},   // passing first climb
-        {StepClimbLater, RepeatClimb, 0, false, false, false, 0x43900E},   // passing later climb
+        {StepClimbFirst, RepeatClimb, 0, false, false, false, 0x43800E},  // passing first climb
+        {StepClimbLater, RepeatClimb, 0, false, false, false, 0x43900E},  // passing later climb
         {StepBisectLater, RepeatSingle, -352, false, false, false, 0x18B00E},
         {StepBisectFirst, RepeatSingle, -352, false, false, false, 0x18A00E},
         {StepRetreatLater, RepeatSingle, 0, true, true, false, 0x1AC00E},  // instruction path constant
@@ -97,8 +97,8 @@ TEST_F(ClockRecords, AcceptedByteIsClearedOnceForBothWords) {
         adapter.clearCalls();
         adapter.clearScripts();
         adapter.failOn(c.slot, -91, c.nth);
-        const std::int32_t result =
-            c.slot == AdapterSlot::PostValue ? postClockRecord(&handle, 0x601, 2048) : setRecordOverflow(&handle, 1);
+        const std::int32_t result = c.slot == AdapterSlot::PostValue ? postClockRecord(&handle, 0x601, 2048)
+                                                                     : setRecordOverflow(&handle, 1);
         EXPECT_EQ(result, c.expected) << c.name;
         EXPECT_EQ(adapter.count(c.slot), c.nth) << c.name;
     }

@@ -37,9 +37,9 @@ TEST(ClockSearchStep, InitialOptionsClimbNineteenSettingsIntoTheWindow) {
     Step st = step(&s, SearchStart, NoClockSetting);
     EXPECT_EQ(s.windowLow, S(3, 19));
     EXPECT_EQ(s.windowHigh, S(3, 30));
-    const std::vector<ClockSetting> expected = {
-        S(-1, 0), S(-1, 13), S(-1, 28), S(-1, 46), S(0, 2),  S(0, 15), S(0, 31), S(0, 50), S(1, 4),  S(1, 17),
-        S(1, 33), S(1, 52),  S(2, 5),   S(2, 19),  S(2, 35), S(2, 55), S(3, 7),  S(3, 21), S(3, 30)};
+    const std::vector<ClockSetting> expected = {S(-1, 0), S(-1, 13), S(-1, 28), S(-1, 46), S(0, 2),  S(0, 15), S(0, 31),
+                                                S(0, 50), S(1, 4),   S(1, 17),  S(1, 33),  S(1, 52), S(2, 5),  S(2, 19),
+                                                S(2, 35), S(2, 55),  S(3, 7),   S(3, 21),  S(3, 30)};
     std::vector<ClockSetting> climbed = {st.next};
     while (!st.done) {
         st = step(&s, SearchClimb, climbed.back());
@@ -276,9 +276,9 @@ TEST_F(ClockSearchLoop, StrictModeEndsOnATestErrorWithThePhaseCode) {
         std::int32_t code;
         std::uint32_t step;
     };
-    for (const Case &c : {Case{climbScan, MRL_STRICT_CLIMB, StepClimbLater},
-                          Case{bisectScan, MRL_STRICT_BISECT, StepBisectLater},
-                          Case{retreatScan, MRL_STRICT_RETREAT, StepRetreatFirst}}) {
+    for (const Case &c :
+         {Case{climbScan, MRL_STRICT_CLIMB, StepClimbLater}, Case{bisectScan, MRL_STRICT_BISECT, StepBisectLater},
+          Case{retreatScan, MRL_STRICT_RETREAT, StepRetreatFirst}}) {
         DelayLineAdapter board(10, 3);
         board.attach(&handle);
         board.lateAboveHz = 6000000;

@@ -13,7 +13,9 @@ struct Pair {
     unsigned fraction;
 };
 
-ClockSetting make(Pair p) { return PackClockSetting(static_cast<std::int8_t>(p.exponent), static_cast<std::uint8_t>(p.fraction)); }
+ClockSetting make(Pair p) {
+    return PackClockSetting(static_cast<std::int8_t>(p.exponent), static_cast<std::uint8_t>(p.fraction));
+}
 
 Pair split(ClockSetting s) {
     std::int8_t e = 0;
@@ -22,12 +24,12 @@ Pair split(ClockSetting s) {
     return {e, m};
 }
 
-#define EXPECT_SETTING(expected, actual)                                   \
-    do {                                                                   \
-        const Pair got_ = split(actual);                                   \
-        EXPECT_EQ((expected).exponent, got_.exponent) << "exponent";       \
-        EXPECT_EQ((expected).fraction, got_.fraction) << "fraction";       \
-    } while (0)
+#define EXPECT_SETTING(expected, actual)                         \
+  do {                                                           \
+    const Pair got_ = split(actual);                             \
+    EXPECT_EQ((expected).exponent, got_.exponent) << "exponent"; \
+    EXPECT_EQ((expected).fraction, got_.fraction) << "fraction"; \
+  } while (0)
 
 TEST(ClockSettingEncoding, PacksUnpacksAndConvertsToHz) {
     ClockSetting stored = 0;
@@ -42,7 +44,8 @@ TEST(ClockSettingEncoding, PacksUnpacksAndConvertsToHz) {
     } cases[] = {
         {{3, 19}, 10375000}, {{-1, 0}, 500000}, {{-14, 32}, 91}, {{-11, 0}, 488}, {{6, 0}, 64000000},
     };
-    for (const auto &c : cases) EXPECT_EQ(c.hz, ClockSettingToHz(make(c.setting))) << c.setting.exponent << "," << c.setting.fraction;
+    for (const auto &c : cases)
+        EXPECT_EQ(c.hz, ClockSettingToHz(make(c.setting))) << c.setting.exponent << "," << c.setting.fraction;
     // The widest byte values saturate instead of overflowing.
     EXPECT_EQ(INT64_MAX, ClockSettingToHz(make({127, 255})));
 }
@@ -64,7 +67,8 @@ TEST(ClockSettingEncoding, NamedConstantsAndKeywordTables) {
     EXPECT_EQ(30000000, ClockSettingToHz(ClockCeiling30));
     EXPECT_EQ(1000, ClockSettingToHz(KHzPerMegahertz) / 1000000);
 
-    const ClockSetting frequency[] = {ClockDefault, ClockSuperlow, ClockMinimum, ClockLegacy, ClockExchange, ClockAdaptive, ClockMaximum};
+    const ClockSetting frequency[] = {ClockDefault,  ClockSuperlow, ClockMinimum, ClockLegacy,
+                                      ClockExchange, ClockAdaptive, ClockMaximum};
     for (int i = 0; i < 7; ++i) EXPECT_EQ(frequency[i], FrequencyKeywordSettings[i]) << i;
     const std::int64_t referenceHz[] = {2000000, 1000000, 2000000, 4000000, 5000000, 10000000};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(referenceHz[i], ClockSettingToHz(ReferenceKeywordSettings[i])) << i;
@@ -75,8 +79,8 @@ TEST(ClockSettingOrder, ComparesExponentsSignedThenFractions) {
         Pair a, b;
         bool atLeast;
     } cases[] = {
-        {{0, 63}, {1, 0}, false},  {{-1, 63}, {0, 0}, false}, {{2, 10}, {2, 10}, true},
-        {{2, 11}, {2, 10}, true},  {{-11, 0}, {6, 0}, false}, {{6, 0}, {-11, 0}, true},
+        {{0, 63}, {1, 0}, false}, {{-1, 63}, {0, 0}, false}, {{2, 10}, {2, 10}, true},
+        {{2, 11}, {2, 10}, true}, {{-11, 0}, {6, 0}, false}, {{6, 0}, {-11, 0}, true},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(c.atLeast, ClockSettingAtLeast(make(c.a), make(c.b)));
@@ -93,23 +97,19 @@ TEST(ClockSettingArithmetic, WorkedExamples) {
         Pair other;
         Pair expected;
     } cases[] = {
-        {Raise, {3, 19}, 12, {}, {3, 35}},
-        {Raise, {3, 50}, 12, {}, {4, 4}},
-        {Raise, {3, 19}, 63, {}, {4, 19}},
-        {Lower, {3, 19}, 8, {}, {3, 10}},
-        {Lower, {3, 2}, 8, {}, {2, 54}},
-        {Lower, {0, 0}, 33, {}, {-1, 0}},
-        {Lower, {3, 19}, 63, {}, {-2, 32}},
-        {Lower, {3, 19}, 1, {}, {3, 19}},
-        {Subtract, {8, 61}, 0, {9, 61}, {-1, 0}},
-        {Subtract, {6, 36}, 0, {9, 61}, {-4, 39}},
+        {Raise, {3, 19}, 12, {}, {3, 35}},        {Raise, {3, 50}, 12, {}, {4, 4}},
+        {Raise, {3, 19}, 63, {}, {4, 19}},        {Lower, {3, 19}, 8, {}, {3, 10}},
+        {Lower, {3, 2}, 8, {}, {2, 54}},          {Lower, {0, 0}, 33, {}, {-1, 0}},
+        {Lower, {3, 19}, 63, {}, {-2, 32}},       {Lower, {3, 19}, 1, {}, {3, 19}},
+        {Subtract, {8, 61}, 0, {9, 61}, {-1, 0}}, {Subtract, {6, 36}, 0, {9, 61}, {-4, 39}},
     };
     for (const auto &c : cases) {
         ClockSetting s = make(c.start);
         if (c.op == Raise) RaiseClockSetting(&s, c.step);
         if (c.op == Lower) LowerClockSetting(&s, c.step);
         if (c.op == Subtract) SubtractClockSetting(&s, make(c.other));
-        SCOPED_TRACE(testing::Message() << "op " << c.op << " (" << c.start.exponent << "," << c.start.fraction << ") step " << c.step);
+        SCOPED_TRACE(testing::Message() << "op " << c.op << " (" << c.start.exponent << "," << c.start.fraction
+                                        << ") step " << c.step);
         EXPECT_SETTING(c.expected, s);
     }
 }
@@ -132,10 +132,12 @@ TEST(ClockSettingArithmetic, LoweringIsTheCeilingOfTheProductOnTheStartingGrid) 
                 const Pair got = split(s);
                 ASSERT_LE(got.fraction, 63u);
                 const std::uint64_t ceiling = ((fraction + 64) * (65 - step) + 63) / 64;
-                ASSERT_EQ(ceiling << (exponent - 6 + 40), exactUnits(s)) << exponent << "," << fraction << " step " << step;
+                ASSERT_EQ(ceiling << (exponent - 6 + 40), exactUnits(s))
+                    << exponent << "," << fraction << " step " << step;
                 if (step <= 33) {
                     const unsigned d = ((fraction + 64) * (step - 1)) >> 6;
-                    const Pair single = fraction < d ? Pair{exponent - 1, 2 * (fraction - d + 32)} : Pair{exponent, fraction - d};
+                    const Pair single = fraction < d ? Pair{exponent - 1, 2 * (fraction - d + 32)}
+                                                     : Pair{exponent, fraction - d};
                     ASSERT_EQ(single.exponent, got.exponent);
                     ASSERT_EQ(single.fraction, got.fraction);
                 }

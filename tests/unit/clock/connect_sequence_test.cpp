@@ -31,7 +31,8 @@ protected:
     std::vector<std::uint32_t> tagsWithStep(std::uint32_t step) const {
         std::vector<std::uint32_t> tags;
         for (const auto &record : records()) {
-            if ((record.first & 0xF) != RecordKindValue && (record.first & 0xF000) == step) tags.push_back(record.first);
+            if ((record.first & 0xF) != RecordKindValue && (record.first & 0xF000) == step)
+                tags.push_back(record.first);
         }
         return tags;
     }
@@ -53,19 +54,28 @@ TEST_F(ConnectSequence, InitialOptionsCalibrateTwiceMeasureAndSearch) {
     ASSERT_EQ(ConnectScanPath(&handle), 0);
     const std::vector<std::string> texts = adapter.texts();
     const std::vector<std::string> opening = {
-        "QueryInfo 3",  "GetClockCaps", "QueryOption", "SetOption 0", "GetClockCaps",
-        "MeasureClock", "SetClockRate 1000000",  // the clock as found: 1 MHz
-        "QueryReady",   "Synchronize",  "GetTapState", "GetEndDelays", "SetEndDelays o0 m0", "GetTapState",
-        "GetClockCaps", "ProgramClock 4 0xff00", "GetClockCaps", "MeasureClock", "SetClockRate 500000"};
+        "QueryInfo 3",        "GetClockCaps", "QueryOption",          "SetOption 0",
+        "GetClockCaps",       "MeasureClock", "SetClockRate 1000000",  // the clock as found: 1 MHz
+        "QueryReady",         "Synchronize",  "GetTapState",          "GetEndDelays",
+        "SetEndDelays o0 m0", "GetTapState",  "GetClockCaps",         "ProgramClock 4 0xff00",
+        "GetClockCaps",       "MeasureClock", "SetClockRate 500000"};
     ASSERT_GE(texts.size(), opening.size());
     EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + opening.size()), opening);
     EXPECT_EQ(programmed().at(1), (std::pair<std::uint32_t, ClockSetting>{ProgramSpecific, packClock(-1, 9)}));
 
     // 500 kHz raised by 8: d = (64 * 9) >> 6 = 9, 570,312 Hz.
-    const Records calibrationAndLengths = {
-        {0x12006, ClockMinimum}, {0x001, 500000},  {0x101, 500000},   {0x201, 0},
-        {0x12006, packClock(-1, 9)}, {0x301, 570312}, {0x401, 570312}, {0x501, 0},
-        {0x601, 2048}, {0x13400E, ClockMinimum}, {0x701, 10}, {0x801, 3}};
+    const Records calibrationAndLengths = {{0x12006, ClockMinimum},
+                                           {0x001, 500000},
+                                           {0x101, 500000},
+                                           {0x201, 0},
+                                           {0x12006, packClock(-1, 9)},
+                                           {0x301, 570312},
+                                           {0x401, 570312},
+                                           {0x501, 0},
+                                           {0x601, 2048},
+                                           {0x13400E, ClockMinimum},
+                                           {0x701, 10},
+                                           {0x801, 3}};
     const Records posted = records();
     ASSERT_GT(posted.size(), calibrationAndLengths.size());
     EXPECT_EQ(Records(posted.begin(), posted.begin() + calibrationAndLengths.size()), calibrationAndLengths);
@@ -83,8 +93,14 @@ TEST_F(ConnectSequence, InitialOptionsCalibrateTwiceMeasureAndSearch) {
 TEST_F(ConnectSequence, ClockFoundOffTakesThePlainBranch) {
     adapter.measureFactor = 0.93;  // 465,000 Hz for 500 kHz: off by more than a sixteenth
     ASSERT_EQ(ConnectScanPath(&handle), 0);
-    const Records expected = {{0x21006, ClockMinimum}, {0x001, 500000}, {0x101, 465000}, {0x201, 35000},
-                              {0x601, 2048},           {0x13400E, NoClockSetting}, {0x701, 10}, {0x801, 3},
+    const Records expected = {{0x21006, ClockMinimum},
+                              {0x001, 500000},
+                              {0x101, 465000},
+                              {0x201, 35000},
+                              {0x601, 2048},
+                              {0x13400E, NoClockSetting},
+                              {0x701, 10},
+                              {0x801, 3},
                               {0x13500E, NoClockSetting}};
     EXPECT_EQ(records(), expected);
     EXPECT_EQ(adapter.count(AdapterSlot::ProgramClock), 1u);
@@ -105,9 +121,7 @@ TEST_F(ConnectSequence, CalibrationEdgeIsASixteenth) {
     // The sixteenth is a whole number of hertz: 570,312 >> 4 = 35,644, so a
     // deviation of exactly 35,644 Hz in the second pass is off.
     adapter.postedValues.clear();
-    adapter.measureHook = [this] {
-        return adapter.programmedSetting == packClock(-1, 9) ? 570312u - 35644u : 500000u;
-    };
+    adapter.measureHook = [this] { return adapter.programmedSetting == packClock(-1, 9) ? 570312u - 35644u : 500000u; };
     ASSERT_EQ(ConnectScanPath(&handle), 0);
     const Records secondPass = {{0x21006, packClock(-1, 9)}, {0x301, 570312}, {0x401, 534668}, {0x501, 35644}};
     const Records posted = records();
@@ -145,10 +159,14 @@ TEST_F(ConnectSequence, FixedProgramsRunAtTheirOwnClock) {
     handle.clock.frequency = packClock(4, 0);
     handle.clock.beginning = packClock(0, 32);
     const Case cases[] = {
-        {ProgramReference, ClockLegacy, MRL_STRICT_FIXED},   {ProgramSpecific, packClock(4, 0), MRL_STRICT_FIXED},
-        {ProgramAdaptive, packClock(4, 0), MRL_STRICT_ADAPTIVE}, {ProgramInverter, packClock(0, 32), MRL_STRICT_INVERTER},
-        {ProgramSuperlow, ClockSuperlow, MRL_STRICT_FIXED},  {ProgramMinimum, ClockMinimum, MRL_STRICT_FIXED},
-        {ProgramLegacy, ClockLegacy, MRL_STRICT_FIXED},      {ProgramExchange, ClockExchange, MRL_STRICT_FIXED},
+        {ProgramReference, ClockLegacy, MRL_STRICT_FIXED},
+        {ProgramSpecific, packClock(4, 0), MRL_STRICT_FIXED},
+        {ProgramAdaptive, packClock(4, 0), MRL_STRICT_ADAPTIVE},
+        {ProgramInverter, packClock(0, 32), MRL_STRICT_INVERTER},
+        {ProgramSuperlow, ClockSuperlow, MRL_STRICT_FIXED},
+        {ProgramMinimum, ClockMinimum, MRL_STRICT_FIXED},
+        {ProgramLegacy, ClockLegacy, MRL_STRICT_FIXED},
+        {ProgramExchange, ClockExchange, MRL_STRICT_FIXED},
         {ProgramMaximum, ClockMaximum, MRL_STRICT_FIXED},
     };
     for (const Case &c : cases) {

@@ -18,8 +18,8 @@ PathMeasurement lengths(std::int32_t ir, std::int32_t dr, bool valid = true) {
 
 class DataTest : public ClockFixture {
 protected:
-    std::int32_t test(const PathMeasurement &m, std::uint32_t scanBits = 2048, bool recover = false,
-                      bool data = true, bool instruction = true) {
+    std::int32_t test(const PathMeasurement &m, std::uint32_t scanBits = 2048, bool recover = false, bool data = true,
+                      bool instruction = true) {
         return scanPathTest(&handle, &m, scanBits, data, instruction, recover, &mismatch, &irConstant, &drConstant);
     }
     bool mismatch = true, irConstant = true, drConstant = true;
@@ -28,7 +28,8 @@ protected:
 TEST_F(DataTest, CleanPathsPassBothPatterns) {
     ASSERT_EQ(test(lengths(10, 3)), 0);
     EXPECT_FALSE(mismatch || irConstant || drConstant);
-    const std::vector<std::string> instructionPattern = {"ScanOut e1 r1 x1 s6 n32 f2", "ScanInOut e1 r1 x1 s6 n2048 f2"};
+    const std::vector<std::string> instructionPattern = {"ScanOut e1 r1 x1 s6 n32 f2",
+                                                         "ScanInOut e1 r1 x1 s6 n2048 f2"};
     const std::vector<std::string> dataPattern = {"ScanFill e1 r1 x1 s6 n2048 fill1", "Synchronize", "MoveTo x2 s5",
                                                   "ScanOut e1 r2 x1 s5 n32 f2", "ScanInOut e1 r2 x1 s5 n2048 f2"};
     std::vector<std::string> expected = {"QueryInfo 2"};
@@ -41,8 +42,8 @@ TEST_F(DataTest, CleanPathsPassBothPatterns) {
     for (const AdapterCall &call : adapter.calls) {
         if (call.slot == AdapterSlot::ScanInOut) shifted.push_back(call.outWords.at(63));
     }
-    EXPECT_EQ(shifted, (std::vector<std::uint32_t>{TestPattern, TestPatternComplement, TestPattern,
-                                                   TestPatternComplement}));
+    EXPECT_EQ(shifted,
+              (std::vector<std::uint32_t>{TestPattern, TestPatternComplement, TestPattern, TestPatternComplement}));
 }
 
 TEST_F(DataTest, WindowsFollowThePathAndTheExtraBits) {
@@ -50,8 +51,8 @@ TEST_F(DataTest, WindowsFollowThePathAndTheExtraBits) {
         std::uint32_t ir, dr, extra, scanBits;
         std::size_t leadWords;
     };
-    for (const Case &c : {Case{33, 1, 0, 2048, 2}, Case{10, 3, 5, 2048, 1}, Case{0, 0, 0, 64, 0},
-                          Case{100, 31, 1, 160, 4}}) {
+    for (const Case &c :
+         {Case{33, 1, 0, 2048, 2}, Case{10, 3, 5, 2048, 1}, Case{0, 0, 0, 64, 0}, Case{100, 31, 1, 160, 4}}) {
         adapter.setPaths(c.ir, c.dr, c.extra);
         adapter.clearCalls();
         ASSERT_EQ(test(lengths(static_cast<std::int32_t>(c.ir), static_cast<std::int32_t>(c.dr)), c.scanBits), 0);
@@ -88,9 +89,14 @@ TEST_F(DataTest, StuckPathIsConstantAndTheDataPassIsOnlyRestored) {
     EXPECT_FALSE(drConstant);
     const std::vector<std::string> expected = {
         "QueryInfo 2",
-        "ScanOut e1 r1 x1 s6 n32 f2",       "ScanInOut e1 r1 x1 s6 n2048 f2",
-        "ScanFill e1 r1 x1 s6 n2048 fill1", "Synchronize", "MoveTo x1 s2",  // instruction path restored
-        "ScanFill e1 r2 x1 s5 n2048 fill1", "Synchronize", "MoveTo x1 s2",  // data path restored
+        "ScanOut e1 r1 x1 s6 n32 f2",
+        "ScanInOut e1 r1 x1 s6 n2048 f2",
+        "ScanFill e1 r1 x1 s6 n2048 fill1",
+        "Synchronize",
+        "MoveTo x1 s2",  // instruction path restored
+        "ScanFill e1 r2 x1 s5 n2048 fill1",
+        "Synchronize",
+        "MoveTo x1 s2",  // data path restored
     };
     EXPECT_EQ(adapter.texts(), expected);
 

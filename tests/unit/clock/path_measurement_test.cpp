@@ -56,8 +56,8 @@ TEST_F(PathMeasurementTest, CleanPathsGiveTheirLengthsWithOnesAndZeros) {
     struct Case {
         std::uint32_t ir, dr, extra, scanBits;
     };
-    for (const Case &c : {Case{10, 3, 0, 2048}, Case{0, 1, 0, 2048}, Case{37, 5, 4, 2048}, Case{200, 64, 0, 256},
-                          Case{7, 2, 1, 64}}) {
+    for (const Case &c :
+         {Case{10, 3, 0, 2048}, Case{0, 1, 0, 2048}, Case{37, 5, 4, 2048}, Case{200, 64, 0, 256}, Case{7, 2, 1, 64}}) {
         adapter.setPaths(c.ir, c.dr, c.extra);
         ASSERT_EQ(measure(path(c.scanBits)), 0) << c.ir;
         EXPECT_FALSE(fault);
@@ -95,9 +95,9 @@ TEST_F(PathMeasurementTest, StuckPathsGiveTheirVerdicts) {
         Stuck ir, dr;
         std::int32_t verdict;
     };
-    for (const Case &c : {Case{Stuck::AtOne, Stuck::None, MRL_IR_PATH_CONSTANT},
-                          Case{Stuck::AtZero, Stuck::AtOne, MRL_PATHS_CONSTANT},
-                          Case{Stuck::None, Stuck::AtZero, MRL_DR_PATH_CONSTANT}}) {
+    for (const Case &c :
+         {Case{Stuck::AtOne, Stuck::None, MRL_IR_PATH_CONSTANT}, Case{Stuck::AtZero, Stuck::AtOne, MRL_PATHS_CONSTANT},
+          Case{Stuck::None, Stuck::AtZero, MRL_DR_PATH_CONSTANT}}) {
         adapter.setPaths(10, 3, 2);
         adapter.instructionPath().stuck = c.ir;
         adapter.dataPath().stuck = c.dr;

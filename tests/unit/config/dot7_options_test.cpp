@@ -53,13 +53,26 @@ TEST(Dot7Options, MissingNodeAndEmptyNodeDiffer) {
 TEST(Dot7Options, FullConfigurationIsReadInOrder) {
     FakePropertySource source;
     const std::vector<std::pair<std::string, std::string>> properties = {
-        {"DOT7.DTS_USAGE", "enable"},      {"DOT7.DTS_TYPE", "probe_gamma"}, {"DOT7.DTS_FLUSH", "128"},
-        {"DOT7.DTS_PROGRAM", "dts_s"},     {"DOT7.DTS_FREQUENCY", "12.5"},   {"DOT7.DTS_LINKDLY", "-2"},
-        {"DOT7.DTS_EDGE_IN", "fall"},      {"DOT7.DTS_EDGE_OUT", "rise"},    {"DOT7.DTS_END_ONCE", "4"},
-        {"DOT7.DTS_END_MANY", "default"},  {"DOT7.TS_TOPOLOGY", "star4"},    {"DOT7.TS_FLUSH", "d"},
-        {"DOT7.TS_PIN_WIDTH", "only_two"}, {"DOT7.TS_LINKDLY", "p"},         {"DOT7.TS_FORMAT", "oscan1"},
-        {"DOT7.TS_CID", "15"},             {"DOT7.TS_READY", "3"},           {"DOT7.TS_DELAY", "default"},
-        {"DOT7.TS_CLK_WIDTH", "1.5"},      {"DOT7.TS_EDGE", "f"},
+        {"DOT7.DTS_USAGE", "enable"},
+        {"DOT7.DTS_TYPE", "probe_gamma"},
+        {"DOT7.DTS_FLUSH", "128"},
+        {"DOT7.DTS_PROGRAM", "dts_s"},
+        {"DOT7.DTS_FREQUENCY", "12.5"},
+        {"DOT7.DTS_LINKDLY", "-2"},
+        {"DOT7.DTS_EDGE_IN", "fall"},
+        {"DOT7.DTS_EDGE_OUT", "rise"},
+        {"DOT7.DTS_END_ONCE", "4"},
+        {"DOT7.DTS_END_MANY", "default"},
+        {"DOT7.TS_TOPOLOGY", "star4"},
+        {"DOT7.TS_FLUSH", "d"},
+        {"DOT7.TS_PIN_WIDTH", "only_two"},
+        {"DOT7.TS_LINKDLY", "p"},
+        {"DOT7.TS_FORMAT", "oscan1"},
+        {"DOT7.TS_CID", "15"},
+        {"DOT7.TS_READY", "3"},
+        {"DOT7.TS_DELAY", "default"},
+        {"DOT7.TS_CLK_WIDTH", "1.5"},
+        {"DOT7.TS_EDGE", "f"},
     };
     for (const auto &p : properties) source.set(p.first, p.second);
     Dot7Options block;
@@ -105,7 +118,7 @@ TEST(Dot7Options, LinkDelayPrediction) {
         std::uint8_t signedGiven, unsignedGiven;
     } cases[] = {
         {"automatic", nullptr, 0, 0, 0, 0, 0}, {"double_decker", nullptr, 1, 0, 0, 0, 0},
-        {"double", "def", 1, 0, 0, 0, 0},     {"double", "s", 0, 0, 0, 0, 0},
+        {"double", "def", 1, 0, 0, 0, 0},      {"double", "s", 0, 0, 0, 0, 0},
         {nullptr, "p", 1, 0, 0, 0, 0},         {nullptr, "-3", 0, -3, 0, 1, 0},
         {"double", "+3", 0, 3, 0, 1, 0},       {"double", "9", 0, 0, 9, 0, 1},
     };
@@ -156,8 +169,8 @@ TEST(Dot7Options, ValueChecks) {
     };
     for (const auto &c : cases) {
         Dot7Options block;
-        EXPECT_EQ(c.code, parseProperties(c.properties, &block)) << c.properties.front().first << " "
-                                                                 << c.properties.front().second;
+        EXPECT_EQ(c.code, parseProperties(c.properties, &block))
+            << c.properties.front().first << " " << c.properties.front().second;
     }
 }
 

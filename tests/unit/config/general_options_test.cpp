@@ -41,33 +41,28 @@ TEST_F(GeneralOptionsTest, OwnNodeThatIsTheRootIsRefused) {
 
 TEST_F(GeneralOptionsTest, FullConfigurationIsReadInOrder) {
     const std::vector<std::pair<std::string, std::string>> properties = {
-        {"KOVIT.NOAMBLE", "true"},          {"KOVIT.NOCHECK", "yes"},
-        {"KOVIT.OKSTALL", "1"},             {"KOVIT.FASTCLK", "true"},
-        {"KOVIT.SLOWCLK", "false"},         {"KOVIT.SLOWFRQ", "30000"},
-        {"KOVIT.TDOEDGE", "rise"},          {"KOVIT.TDIEDGE", "FALL"},
-        {"KOVIT.LINKDELAY_MODE", "enable"}, {"KOVIT.LINKDELAY_VALUE", "+7"},
-        {"KOVIT.LINKDLY", "99"},            {"KOVIT.END_DELAY_ONCE", "3"},
-        {"KOVIT.END_DELAY_MANY", "def"},    {"KOVIT.DLYTDI_POD2EMU", "11"},
-        {"KOVIT.DLYTDI_TGT2POD", "12"},     {"KOVIT.DLYTCK_EMU2POD", "13"},
-        {"KOVIT.DLYTCK_POD2EMU", "14"},     {"KOVIT.EXTRARESET_SYSTEM", "on"},
-        {"KOVIT.EXTRARESET_JTAG", "off"},   {"KOVIT.JTAGBOOT_MODE", "enable"},
-        {"KOVIT.JTAGBOOT_VALUE", "01"},     {"KOVIT.POWERBOOT_MODE", "e"},
-        {"KOVIT.POWERBOOT_VALUE", "11"},    {"KOVIT.EMUOUTPUT_MODE", "disable"},
-        {"KOVIT.EMUOUTPUT_VALUE", "10"},    {"KOVIT.LOOPBACK_MODE", "enable"},
-        {"KOVIT.LOOPBACK_VALUE", "clock"},  {"KOVIT.BOOT_PINMAP", "EXTF"},
-        {"KOVIT.JTAG_ISOLATE", "enable"},   {"KOVIT.RESET_ON_CONNECT", "2"},
+        {"KOVIT.NOAMBLE", "true"},        {"KOVIT.NOCHECK", "yes"},          {"KOVIT.OKSTALL", "1"},
+        {"KOVIT.FASTCLK", "true"},        {"KOVIT.SLOWCLK", "false"},        {"KOVIT.SLOWFRQ", "30000"},
+        {"KOVIT.TDOEDGE", "rise"},        {"KOVIT.TDIEDGE", "FALL"},         {"KOVIT.LINKDELAY_MODE", "enable"},
+        {"KOVIT.LINKDELAY_VALUE", "+7"},  {"KOVIT.LINKDLY", "99"},           {"KOVIT.END_DELAY_ONCE", "3"},
+        {"KOVIT.END_DELAY_MANY", "def"},  {"KOVIT.DLYTDI_POD2EMU", "11"},    {"KOVIT.DLYTDI_TGT2POD", "12"},
+        {"KOVIT.DLYTCK_EMU2POD", "13"},   {"KOVIT.DLYTCK_POD2EMU", "14"},    {"KOVIT.EXTRARESET_SYSTEM", "on"},
+        {"KOVIT.EXTRARESET_JTAG", "off"}, {"KOVIT.JTAGBOOT_MODE", "enable"}, {"KOVIT.JTAGBOOT_VALUE", "01"},
+        {"KOVIT.POWERBOOT_MODE", "e"},    {"KOVIT.POWERBOOT_VALUE", "11"},   {"KOVIT.EMUOUTPUT_MODE", "disable"},
+        {"KOVIT.EMUOUTPUT_VALUE", "10"},  {"KOVIT.LOOPBACK_MODE", "enable"}, {"KOVIT.LOOPBACK_VALUE", "clock"},
+        {"KOVIT.BOOT_PINMAP", "EXTF"},    {"KOVIT.JTAG_ISOLATE", "enable"},  {"KOVIT.RESET_ON_CONNECT", "2"},
     };
     for (const auto &p : properties) fake.set(p.first, p.second);
     ASSERT_EQ(MRL_SUCCESS, parse());
 
     const std::vector<std::string> expected = {
-        "KOVIT.NOAMBLE",         "KOVIT.NOCHECK",          "KOVIT.OKSTALL",         "KOVIT.FASTCLK",
-        "KOVIT.SLOWCLK",         "KOVIT.SLOWFRQ",          "KOVIT.TDOEDGE",         "KOVIT.TDIEDGE",
-        "KOVIT.LINKDELAY_MODE",  "KOVIT.LINKDELAY_VALUE",  "KOVIT.END_DELAY_ONCE",  "KOVIT.END_DELAY_MANY",
-        "KOVIT.DLYTDI_POD2EMU",  "KOVIT.DLYTDI_TGT2POD",   "KOVIT.DLYTCK_EMU2POD",  "KOVIT.DLYTCK_POD2EMU",
+        "KOVIT.NOAMBLE",           "KOVIT.NOCHECK",         "KOVIT.OKSTALL",        "KOVIT.FASTCLK",
+        "KOVIT.SLOWCLK",           "KOVIT.SLOWFRQ",         "KOVIT.TDOEDGE",        "KOVIT.TDIEDGE",
+        "KOVIT.LINKDELAY_MODE",    "KOVIT.LINKDELAY_VALUE", "KOVIT.END_DELAY_ONCE", "KOVIT.END_DELAY_MANY",
+        "KOVIT.DLYTDI_POD2EMU",    "KOVIT.DLYTDI_TGT2POD",  "KOVIT.DLYTCK_EMU2POD", "KOVIT.DLYTCK_POD2EMU",
         "KOVIT.EXTRARESET_SYSTEM", "KOVIT.EXTRARESET_JTAG", "KOVIT.JTAGBOOT_MODE",  "KOVIT.JTAGBOOT_VALUE",
-        "KOVIT.POWERBOOT_MODE",  "KOVIT.POWERBOOT_VALUE",  "KOVIT.EMUOUTPUT_MODE",  "KOVIT.EMUOUTPUT_VALUE",
-        "KOVIT.LOOPBACK_MODE",   "KOVIT.LOOPBACK_VALUE",   "KOVIT.BOOT_PINMAP",     "KOVIT.JTAG_ISOLATE",
+        "KOVIT.POWERBOOT_MODE",    "KOVIT.POWERBOOT_VALUE", "KOVIT.EMUOUTPUT_MODE", "KOVIT.EMUOUTPUT_VALUE",
+        "KOVIT.LOOPBACK_MODE",     "KOVIT.LOOPBACK_VALUE",  "KOVIT.BOOT_PINMAP",    "KOVIT.JTAG_ISOLATE",
         "KOVIT.RESET_ON_CONNECT",
     };
     EXPECT_EQ(expected, fake.lookups);
@@ -170,16 +165,11 @@ TEST_F(GeneralOptionsTest, LinkDelayForms) {
         std::uint32_t unsignedValue;
         std::uint8_t signedGiven, unsignedGiven;
     } cases[] = {
-        {nullptr, "-5", MRL_SUCCESS, 0, -5, 0, 1, 0},
-        {nullptr, "5", MRL_SUCCESS, 0, 0, 5, 0, 1},
-        {nullptr, "auto", MRL_SUCCESS, 1, 0, 0, 0, 0},
-        {nullptr, "d", MRL_SUCCESS, 0, 0, 0, 0, 0},
-        {"enable", "+12", MRL_SUCCESS, 0, 12, 0, 1, 0},
-        {"enable", nullptr, MRL_SUCCESS, 0, 0, 0, 0, 0},
-        {"d", "5", MRL_SUCCESS, 0, 0, 0, 0, 0},
-        {"sometimes", "5", MRL_BAD_VALUE, 0, 0, 0, 0, 0},
-        {nullptr, "abc", MRL_BAD_VALUE, 0, 0, 0, 0, 0},
-        {nullptr, "-x", MRL_BAD_VALUE, 0, 0, 0, 0, 0},
+        {nullptr, "-5", MRL_SUCCESS, 0, -5, 0, 1, 0},   {nullptr, "5", MRL_SUCCESS, 0, 0, 5, 0, 1},
+        {nullptr, "auto", MRL_SUCCESS, 1, 0, 0, 0, 0},  {nullptr, "d", MRL_SUCCESS, 0, 0, 0, 0, 0},
+        {"enable", "+12", MRL_SUCCESS, 0, 12, 0, 1, 0}, {"enable", nullptr, MRL_SUCCESS, 0, 0, 0, 0, 0},
+        {"d", "5", MRL_SUCCESS, 0, 0, 0, 0, 0},         {"sometimes", "5", MRL_BAD_VALUE, 0, 0, 0, 0, 0},
+        {nullptr, "abc", MRL_BAD_VALUE, 0, 0, 0, 0, 0}, {nullptr, "-x", MRL_BAD_VALUE, 0, 0, 0, 0, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.mode ? c.mode : "(no mode)") + " / " + (c.value ? c.value : "(no value)"));

@@ -56,9 +56,8 @@ TEST(OpenHandle, ReadsTheFourBlocksInOrder) {
             blockStarts.push_back(source.calls[i + 2]);
         }
     }
-    const std::vector<std::string> expected = {
-        "FindProperty KOVIT.NOAMBLE", "FindProperty KOVIT.ECOM_DRVR", "FindProperty KOVIT.TCLK_PROGRAM",
-        "FindProperty DOT7.DTS_USAGE"};
+    const std::vector<std::string> expected = {"FindProperty KOVIT.NOAMBLE", "FindProperty KOVIT.ECOM_DRVR",
+                                               "FindProperty KOVIT.TCLK_PROGRAM", "FindProperty DOT7.DTS_USAGE"};
     EXPECT_EQ(expected, blockStarts);
 
     EXPECT_EQ(30000u, handle->general.slowFrequency);
@@ -173,7 +172,8 @@ TEST(OpenHandle, PodSerialNumberNamesTheController) {
     FakePropertySource first, second, otherSerial;
     Handle *a = openPod(first, {{"DALN.POD_DRVR", "pod.dll"}, {"DALN.POD_PORT", "1"}, {"DALN.POD_SERIAL", "SN-77"}});
     Handle *b = openPod(second, {{"DALN.POD_DRVR", "pod.dll"}, {"DALN.POD_PORT", "2"}, {"DALN.POD_SERIAL", "SN-77"}});
-    Handle *c = openPod(otherSerial, {{"DALN.POD_DRVR", "pod.dll"}, {"DALN.POD_PORT", "1"}, {"DALN.POD_SERIAL", "SN-78"}});
+    Handle *c = openPod(otherSerial,
+                        {{"DALN.POD_DRVR", "pod.dll"}, {"DALN.POD_PORT", "1"}, {"DALN.POD_SERIAL", "SN-78"}});
     ASSERT_TRUE(a != nullptr && b != nullptr && c != nullptr);
 
     EXPECT_EQ(HashSerial("SN-77"), *a->pod.activePort);

@@ -10,12 +10,12 @@
 #include <random>
 #include <string>
 
+#include "base/number_text.h"
+#include "base/value_parsing.h"
 #include "config/clock_options.h"
 #include "config/dot7_options.h"
 #include "config/general_options.h"
-#include "base/number_text.h"
 #include "config/pod_options.h"
-#include "base/value_parsing.h"
 #include "support/fake_property_source.h"
 
 namespace morlo {
@@ -29,8 +29,8 @@ constexpr std::size_t LongestText = 300;
 // characters they care about; a third are any bytes.
 std::string randomText(std::mt19937 &random) {
     static const char *const tokens[] = {
-        " ", "\t", "+", "-", "0", "0x", "0X", "07", "1", "9", "12", "255", ".", "..", "e", "e-", "E+",
-        "MHz", "mhz", "kHz", "Hz", "z", "default", "d", "yes", "QX71-", "\\", "/", ":", "\x80", "\xff",
+        " ",  "\t",  "+",   "-",   "0",  "0x", "0X",      "07", "1",   "9",     "12", "255", ".", "..",   "e",    "e-",
+        "E+", "MHz", "mhz", "kHz", "Hz", "z",  "default", "d",  "yes", "QX71-", "\\", "/",   ":", "\x80", "\xff",
     };
     static const char interesting[] = "0123456789..xXeE+- \tkKmMhHzZdefaultsnoyQX71-:/\\\x80\xff";
     std::uniform_int_distribution<std::size_t> lengthOf(0, LongestText);
@@ -125,11 +125,25 @@ TEST(ParserFuzz, TerminatedTextParsers) {
 
 TEST(ParserFuzz, BlocksAcceptOrRefuseAnyText) {
     static const char *const names[] = {
-        "KOVIT.LINKDLY",        "KOVIT.TDOEDGE",       "KOVIT.END_DELAY_ONCE", "KOVIT.JTAGBOOT_VALUE",
-        "KOVIT.TCLK_FREQUENCY", "KOVIT.TCLK_REFERENCE", "KOVIT.TCLK_SCAN_BITS", "KOVIT.TCLK_PATH_IRSIZE",
-        "DOT7.DTS_FREQUENCY",   "DOT7.TS_LINKDLY",     "DOT7.TS_CID",          "DOT7.TS_FORMAT",
-        "KOVIT.ECOM_DRVR",      "KOVIT.ECOM_SERIAL",   "DALN.POD_DRVR",        "DALN.POD_SERIAL",
-        "DALN.POD_VOLTAGE",     "DALN.POD_SUPPLY",     "KOVIT.UART_BAUD_RATE_THRESHOLD",
+        "KOVIT.LINKDLY",
+        "KOVIT.TDOEDGE",
+        "KOVIT.END_DELAY_ONCE",
+        "KOVIT.JTAGBOOT_VALUE",
+        "KOVIT.TCLK_FREQUENCY",
+        "KOVIT.TCLK_REFERENCE",
+        "KOVIT.TCLK_SCAN_BITS",
+        "KOVIT.TCLK_PATH_IRSIZE",
+        "DOT7.DTS_FREQUENCY",
+        "DOT7.TS_LINKDLY",
+        "DOT7.TS_CID",
+        "DOT7.TS_FORMAT",
+        "KOVIT.ECOM_DRVR",
+        "KOVIT.ECOM_SERIAL",
+        "DALN.POD_DRVR",
+        "DALN.POD_SERIAL",
+        "DALN.POD_VOLTAGE",
+        "DALN.POD_SUPPLY",
+        "KOVIT.UART_BAUD_RATE_THRESHOLD",
     };
     std::mt19937 random(4u);
     for (unsigned i = 0; i < Cases / 4; ++i) {

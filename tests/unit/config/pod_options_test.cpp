@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "config/pod_options.h"
 #include "base/value_parsing.h"
+#include "config/pod_options.h"
 #include "morlo/result_codes.h"
 #include "support/fake_property_source.h"
 
@@ -69,9 +69,17 @@ TEST_F(PodOptionsTest, FullConfigurationIsReadInOrder) {
                                {"KOVIT.DUAL_UART_FOR_RADAR", "0"},
                            }));
     const std::vector<std::string> expected = {
-        "KOVIT.ECOM_DRVR", "KOVIT.ECOM_PORT",   "KOVIT.ECOM_SERIAL", "KOVIT.ECOM_PORT_LEGACY",
-        "DALN.POD_DRVR",   "DALN.POD_PORT",     "DALN.POD_SERIAL",   "DALN.POD_SUPPLY",
-        "DALN.POD_VOLTAGE_SELECTION", "DALN.POD_VOLTAGE", "KOVIT.UART_BAUD_RATE_THRESHOLD",
+        "KOVIT.ECOM_DRVR",
+        "KOVIT.ECOM_PORT",
+        "KOVIT.ECOM_SERIAL",
+        "KOVIT.ECOM_PORT_LEGACY",
+        "DALN.POD_DRVR",
+        "DALN.POD_PORT",
+        "DALN.POD_SERIAL",
+        "DALN.POD_SUPPLY",
+        "DALN.POD_VOLTAGE_SELECTION",
+        "DALN.POD_VOLTAGE",
+        "KOVIT.UART_BAUD_RATE_THRESHOLD",
         "KOVIT.DUAL_UART_FOR_RADAR",
     };
     EXPECT_EQ(expected, fake.lookups);
@@ -102,8 +110,10 @@ TEST_F(PodOptionsTest, FullConfigurationIsReadInOrder) {
 TEST_F(PodOptionsTest, PortsAndSerialsNeedTheirDriver) {
     ASSERT_EQ(MRL_SUCCESS, parse({{"KOVIT.ECOM_PORT", "5"}, {"DALN.POD_PORT", "6"}, {"DALN.POD_SERIAL", "x"}}));
     const std::vector<std::string> expected = {
-        "KOVIT.ECOM_DRVR", "DALN.POD_DRVR", "DALN.POD_SUPPLY", "DALN.POD_VOLTAGE_SELECTION",
-        "DALN.POD_VOLTAGE", "KOVIT.UART_BAUD_RATE_THRESHOLD", "KOVIT.DUAL_UART_FOR_RADAR",
+        "KOVIT.ECOM_DRVR",           "DALN.POD_DRVR",
+        "DALN.POD_SUPPLY",           "DALN.POD_VOLTAGE_SELECTION",
+        "DALN.POD_VOLTAGE",          "KOVIT.UART_BAUD_RATE_THRESHOLD",
+        "KOVIT.DUAL_UART_FOR_RADAR",
     };
     EXPECT_EQ(expected, fake.lookups);
     EXPECT_EQ(0, block.ecomPortGiven);
@@ -245,7 +255,7 @@ TEST_F(PodOptionsTest, SerialPortDriverRules) {
     const struct {
         Properties properties;
         std::int32_t code;
-        std::uint32_t port;      // the active port's value on success
+        std::uint32_t port;  // the active port's value on success
         bool legacyPortActive;
     } cases[] = {
         {{{"KOVIT.ECOM_PORT_LEGACY", "5000"}}, MRL_PORT_RANGE, 0, true},

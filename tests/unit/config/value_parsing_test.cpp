@@ -20,7 +20,7 @@ struct EdgeCase {
     Parser parser;
     const char *text;
     bool accepted;
-    std::uint32_t expected;  // a packed setting, keyword index, truth or address
+    std::uint32_t expected;              // a packed setting, keyword index, truth or address
     const char *expectedText = nullptr;  // FileNamePart
 };
 
@@ -89,8 +89,8 @@ TEST(ValueParsing, EdgeCaseTable) {
             accepted = ParseFrequencyText(c.text, length, &s);
             result = s;
             if (!accepted) {
-            EXPECT_EQ(NoClockSetting, s);
-        }
+                EXPECT_EQ(NoClockSetting, s);
+            }
             break;
         }
         case Parser::Prefix: {
@@ -99,18 +99,14 @@ TEST(ValueParsing, EdgeCaseTable) {
             result = static_cast<std::uint32_t>(index);
             break;
         }
-        case Parser::Abbreviation:
-            accepted = IsAbbreviationOf("default", c.text, length);
-            break;
+        case Parser::Abbreviation: accepted = IsAbbreviationOf("default", c.text, length); break;
         case Parser::Truth: {
             std::uint8_t truth = 9;
             accepted = ParseTruthWord(c.text, &truth);
             result = truth;
             break;
         }
-        case Parser::Dotted:
-            accepted = ParseDottedAddress(c.text, length, &result);
-            break;
+        case Parser::Dotted: accepted = ParseDottedAddress(c.text, length, &result); break;
         case Parser::FileName:
             accepted = true;
             EXPECT_STREQ(c.expectedText, FileNamePart(c.text));
@@ -148,7 +144,10 @@ TEST(ValueParsing, KeywordMatchingIsCaseInsensitiveAndFirstWins) {
     EXPECT_TRUE(IsAbbreviationOf("default", "Default", 7));
     EXPECT_FALSE(IsAbbreviationOf("default", "defaults", 8));
     // A byte from 0x80 upward is an ordinary non-matching character.
-    EXPECT_FALSE(IsAbbreviationOf("default", "\xC4" "ef", 3));
+    EXPECT_FALSE(IsAbbreviationOf("default",
+                                  "\xC4"
+                                  "ef",
+                                  3));
 }
 
 TEST(ValueParsing, TruthWordsAndNumbers) {
@@ -157,10 +156,11 @@ TEST(ValueParsing, TruthWordsAndNumbers) {
         bool accepted;
         std::uint8_t truth;
     } cases[] = {
-        {"POSITIVE", true, 1}, {"assert", true, 1}, {"Truth", true, 1}, {"high", true, 1}, {"one", true, 1},
-        {"1", true, 1},        {"negate", true, 0}, {"LOW", true, 0},   {"not", true, 0},  {"no", true, 0},
-        {"zero", true, 0},     {"0", true, 0},      {" -3", true, 1},   {"0x", true, 0},   {"08", true, 0},
-        {"99999999999999999999999", true, 1},       {"", false, 0},     {"yes!", false, 0}, {"-", false, 0},
+        {"POSITIVE", true, 1}, {"assert", true, 1}, {"Truth", true, 1},  {"high", true, 1},
+        {"one", true, 1},      {"1", true, 1},      {"negate", true, 0}, {"LOW", true, 0},
+        {"not", true, 0},      {"no", true, 0},     {"zero", true, 0},   {"0", true, 0},
+        {" -3", true, 1},      {"0x", true, 0},     {"08", true, 0},     {"99999999999999999999999", true, 1},
+        {"", false, 0},        {"yes!", false, 0},  {"-", false, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -228,9 +228,12 @@ TEST(NumberText, ScaledDecimalRoundsOnTheDigits) {
         bool read;
         std::uint64_t millis;
     } cases[] = {
-        {"3.3", true, 3300},   {"1.8V", true, 1800},  {"1.001", true, 1001}, {"0.0005", true, 1},
-        {"0.00049", true, 0},  {"5", true, 5000},     {" +2.5", true, 2500}, {"1e3", true, 1000000},
-        {"2.5e-3", true, 3},   {"7e", true, 7000},    {".5", true, 500},     {"abc", false, 0},
+        {"3.3", true, 3300},   {"1.8V", true, 1800},
+        {"1.001", true, 1001}, {"0.0005", true, 1},
+        {"0.00049", true, 0},  {"5", true, 5000},
+        {" +2.5", true, 2500}, {"1e3", true, 1000000},
+        {"2.5e-3", true, 3},   {"7e", true, 7000},
+        {".5", true, 500},     {"abc", false, 0},
         {"-", false, 0},       {"99999999999999999999999", true, UINT64_MAX},
     };
     for (const auto &c : cases) {

@@ -2,8 +2,8 @@
 // and refusals that never call through a null pointer.
 #include <functional>
 
-#include "scan/adapter.h"
 #include "dot7_fixture.h"
+#include "scan/adapter.h"
 
 namespace morlo::test {
 namespace {

@@ -41,8 +41,8 @@ inline Calls level(unsigned n, unsigned bits) {
 }
 
 inline Calls command(unsigned part1, unsigned part2, bool notify = false) {
-    Calls calls =
-        part1 == 0 ? Calls{"MoveTo x1 s5", "MoveTo x2 s5"} : Calls{text("ScanFill e1 r2 x2 s5 n%u fill1", part1)};
+    Calls calls = part1 == 0 ? Calls{"MoveTo x1 s5", "MoveTo x2 s5"}
+                             : Calls{text("ScanFill e1 r2 x2 s5 n%u fill1", part1)};
     if (notify) calls.push_back(text("Dot7Notify 0x1000 0x%x", part1 << 8 | part2));
     calls.push_back(part2 == 0 ? std::string("MoveTo x1 s2") : text("ScanFill e1 r2 x1 s2 n%u fill1", part2));
     return calls;

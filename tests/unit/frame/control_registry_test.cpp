@@ -26,10 +26,10 @@ TEST_F(RegistryTest, KeysFollowTheDocumentedHash) {
         const char *key;
     };
     const Case cases[] = {
-        {"probe_alpha.so", 0, "ZEB-b905f7a6"},           // port 0 enters as "00000000"
+        {"probe_alpha.so", 0, "ZEB-b905f7a6"},  // port 0 enters as "00000000"
         {"probe_alpha.so", 1, "ZEB-b905f7a7"},
         {"probe_alpha.so", 0xffffffffu, "ZEB-95cbcca6"},
-        {"sonde_\xc3\xa9.so", 0x1234, "ZEB-2ea0e825"},    // bytes from 0x80 up are sign-widened
+        {"sonde_\xc3\xa9.so", 0x1234, "ZEB-2ea0e825"},  // bytes from 0x80 up are sign-widened
     };
     for (const Case &c : cases) EXPECT_EQ(keyOf(c.device, c.port), c.key) << c.device << " " << c.port;
 }

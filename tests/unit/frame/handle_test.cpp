@@ -61,8 +61,7 @@ TEST_F(HandleTest, OpenWithoutADesignatedConnectionFailsAndCloseMarksItClosed) {
     ASSERT_EQ(createHandle(&handle), MRL_SUCCESS);
     int adapterContext = 0;
     ScanAdapter adapter{};
-    EXPECT_EQ(openHandle(handle, 5, &adapter, &adapterContext, source.table(), source.context()),
-              MRL_ATTACH_FAILED);
+    EXPECT_EQ(openHandle(handle, 5, &adapter, &adapterContext, source.table(), source.context()), MRL_ATTACH_FAILED);
     // Opening: marked open, the tables stored, no ControlState.
     EXPECT_EQ(handle->isOpen, 1);
     EXPECT_EQ(handle->controlState, nullptr);

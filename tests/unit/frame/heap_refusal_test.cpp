@@ -2,8 +2,8 @@
 // open: the documented code, and every block given back.
 #include "frame_fixture.h"
 
-#include "frame/identity_record.h"
 #include "exports/interface_table.h"
+#include "frame/identity_record.h"
 #include "morlo/morlo.h"
 
 namespace morlo::test {
@@ -90,9 +90,8 @@ TEST_F(HeapRefusalTest, CreateHandleOnAPodConnection) {
 TEST_F(HeapRefusalTest, OpenCreatingTheControlState) {
     Handle *handle = nullptr;
     walkRefusals(
-        {Heap, Heap, Heap, Heap, Heap, Attach, Attach, Attach},
-        [&] { return openNew(&handle, "probe_alpha.so", 0); }, MRL_SUCCESS,
-        [&] { closeAndRelease(&handle); });
+        {Heap, Heap, Heap, Heap, Heap, Attach, Attach, Attach}, [&] { return openNew(&handle, "probe_alpha.so", 0); },
+        MRL_SUCCESS, [&] { closeAndRelease(&handle); });
 }
 
 // A second handle on the same controller finds the entry: only its key is

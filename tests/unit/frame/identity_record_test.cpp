@@ -45,8 +45,14 @@ TEST_F(IdentityRecordTest, HeaderAndBufferHoldTheTextsEndToEnd) {
 
 TEST_F(IdentityRecordTest, TheLibrarysOwnTextsAreExact) {
     const char *const expected[] = {
-        "the scan morlo library", "the KOVIT library for the scan morlo", "MRL", "scan morlo",
-        "pxkmorlo.dll", "VRN", "scan manager", "pxkvarne.dll",
+        "the scan morlo library",
+        "the KOVIT library for the scan morlo",
+        "MRL",
+        "scan morlo",
+        "pxkmorlo.dll",
+        "VRN",
+        "scan manager",
+        "pxkvarne.dll",
     };
     for (unsigned n = 15; n < MRL_IDENTITY_TEXTS; ++n) EXPECT_EQ(text(n), expected[n - 15]) << n;
 }

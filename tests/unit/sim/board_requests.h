@@ -34,7 +34,8 @@ public:
         DataDescriptor d{1, 2, 0, out, nullptr};
         return a.ScanOut(c, &r, &d);
     }
-    int32_t shiftInOut(uint32_t entry, uint32_t reg, uint32_t endState, uint32_t bits, const uint32_t *out, uint32_t *in) {
+    int32_t shiftInOut(uint32_t entry, uint32_t reg, uint32_t endState, uint32_t bits, const uint32_t *out,
+                       uint32_t *in) {
         ScanRecord r = scanRecord(entry, reg, 1, endState, bits);
         DataDescriptor d{1, 2, 0, out, in};
         return a.ScanInOut(c, &r, &d);

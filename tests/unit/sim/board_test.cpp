@@ -47,7 +47,10 @@ TEST(BoardCheck, EveryBadFieldIsNamed) {
         {[](auto &b) { b.faults.slots[0].slot = 14; }, "slot 14 is not a slot"},
         {[](auto &b) { b.faults.slots[0].code = 0; }, "failure code must be negative"},
         {[](auto &b) { b.faults.paths[0].extraLength = 0; }, "a long path adds"},
-        {[](auto &b) { b.faults.paths.push_back({ScanPath::Data, PathFaultKind::Broken, 0}); }, "one fault per path"},
+        {[](auto &b) {
+             b.faults.paths.push_back({ScanPath::Data, PathFaultKind::Broken, 0});
+         },
+         "one fault per path"},
         {[](auto &b) { b.faults.paths[0].path = static_cast<ScanPath>(3); }, "instruction or the data path"},
     };
     for (const Case &c : cases) {

@@ -83,7 +83,8 @@ TEST(Dot7Adapter, NothingAnswersOutsideLevelSevenOrWithoutRegisters) {
         req.setControlLevel(c.level, 64);
         req.writeDts(3, 9);
         // The capture is the access word itself, two bypass bits late.
-        EXPECT_EQ(req.readDts(8), static_cast<uint8_t>((0x1FF08u << 2) >> 9)) << "kind " << c.kind << " level " << c.level;
+        EXPECT_EQ(req.readDts(8), static_cast<uint8_t>((0x1FF08u << 2) >> 9))
+            << "kind " << c.kind << " level " << c.level;
         EXPECT_EQ(board.dts().divider(), DtsPowerUpDivider);
         EXPECT_TRUE(board.dts().accesses().empty());
     }

@@ -60,39 +60,49 @@ void toPauseIr(BoardRequests &r) { r.fill(1, IR, 1, PauseIr, 13, 1); }
 
 TEST(ScanControllerRoutes, RequestsWalkTheRoutesTheLibraryReliesOn) {
     const std::vector<RouteCase> cases = {
-        {"move idle to Pause-DR passes Capture-DR", toIdle, toPauseDr,
+        {"move idle to Pause-DR passes Capture-DR",
+         toIdle,
+         toPauseDr,
          {S::SelectDr, S::CaptureDr, S::Exit1Dr, S::PauseDr}},
-        {"move Pause-DR to Pause-DR by exit path 2 recaptures", toPauseDr,
+        {"move Pause-DR to Pause-DR by exit path 2 recaptures",
+         toPauseDr,
          [](BoardRequests &r) { r.move(2, PauseDr); },
          {S::Exit2Dr, S::UpdateDr, S::SelectDr, S::CaptureDr, S::Exit1Dr, S::PauseDr}},
         {"move Pause-DR to idle passes Update-DR", toPauseDr, toIdle, {S::Exit2Dr, S::UpdateDr, S::RunTestIdle}},
-        {"move Pause-IR by exit path 2 updates the instruction", toPauseIr,
+        {"move Pause-IR by exit path 2 updates the instruction",
+         toPauseIr,
          [](BoardRequests &r) { r.move(2, PauseDr); },
          {S::Exit2Ir, S::UpdateIr, S::SelectDr, S::CaptureDr, S::Exit1Dr, S::PauseDr}},
-        {"entry 1 from Pause-DR continues the same scan", toPauseDr,
+        {"entry 1 from Pause-DR continues the same scan",
+         toPauseDr,
          [](BoardRequests &r) { r.fill(1, DR, 1, PauseDr, 8, 1); },
          {S::Exit2Dr, S::ShiftDr, S::Exit1Dr, S::PauseDr}},
-        {"entry 2 from Pause-DR passes Update-DR and a new capture", toPauseDr,
+        {"entry 2 from Pause-DR passes Update-DR and a new capture",
+         toPauseDr,
          [](BoardRequests &r) { r.fill(2, DR, 1, Idle, 1, 1); },
          {S::Exit2Dr, S::UpdateDr, S::SelectDr, S::CaptureDr, S::ShiftDr, S::Exit1Dr, S::UpdateDr, S::RunTestIdle}},
-        {"data scan from Pause-IR passes Update-IR, then Capture-DR", toPauseIr,
+        {"data scan from Pause-IR passes Update-IR, then Capture-DR",
+         toPauseIr,
          [](BoardRequests &r) { r.fill(1, DR, 1, PauseDr, 3, 1); },
          {S::Exit2Ir, S::UpdateIr, S::SelectDr, S::CaptureDr, S::ShiftDr, S::Exit1Dr, S::PauseDr}},
-        {"instruction scan from Pause-DR passes Update-DR, then Capture-IR", toPauseDr,
+        {"instruction scan from Pause-DR passes Update-DR, then Capture-IR",
+         toPauseDr,
          [](BoardRequests &r) { r.fill(1, IR, 1, PauseIr, 13, 1); },
          {S::Exit2Dr, S::UpdateDr, S::SelectDr, S::SelectIr, S::CaptureIr, S::ShiftIr, S::Exit1Ir, S::PauseIr}},
-        {"instruction fill ending in Pause-DR passes Update-IR and Capture-DR", toIdle,
+        {"instruction fill ending in Pause-DR passes Update-IR and Capture-DR",
+         toIdle,
          [](BoardRequests &r) { r.fill(1, IR, 1, PauseDr, 13, 1); },
          {S::SelectDr, S::SelectIr, S::CaptureIr, S::ShiftIr, S::Exit1Ir, S::UpdateIr, S::SelectDr, S::CaptureDr,
           S::Exit1Dr, S::PauseDr}},
-        {"exit path 2 of a data scan recaptures without shifting", toIdle,
+        {"exit path 2 of a data scan recaptures without shifting",
+         toIdle,
          [](BoardRequests &r) { r.fill(1, DR, 2, PauseDr, 5, 1); },
          {S::SelectDr, S::CaptureDr, S::ShiftDr, S::Exit1Dr, S::UpdateDr, S::SelectDr, S::CaptureDr, S::Exit1Dr,
           S::PauseDr}},
-        {"end state Test-Logic-Reset", toIdle,
+        {"end state Test-Logic-Reset",
+         toIdle,
          [](BoardRequests &r) { r.fill(1, DR, 1, MRL_TAP_TEST_LOGIC_RESET, 2, 0); },
-         {S::SelectDr, S::CaptureDr, S::ShiftDr, S::Exit1Dr, S::UpdateDr, S::SelectDr, S::SelectIr,
-          S::TestLogicReset}},
+         {S::SelectDr, S::CaptureDr, S::ShiftDr, S::Exit1Dr, S::UpdateDr, S::SelectDr, S::SelectIr, S::TestLogicReset}},
     };
     for (const RouteCase &c : cases) {
         Bench bench;
@@ -104,8 +114,8 @@ TEST(ScanControllerRoutes, RequestsWalkTheRoutesTheLibraryReliesOn) {
 TEST(ScanControllerRoutes, ImpossibleRequestsAreRefusedAndLeaveTheTap) {
     Bench bench;
     bench.req.move(1, Idle);
-    EXPECT_EQ(bench.req.move(2, Idle), BoardRequestRefused);      // exit path 2 ends in Pause-DR only
-    EXPECT_EQ(bench.req.move(1, 3), BoardRequestRefused);         // not a state the library names
+    EXPECT_EQ(bench.req.move(2, Idle), BoardRequestRefused);              // exit path 2 ends in Pause-DR only
+    EXPECT_EQ(bench.req.move(1, 3), BoardRequestRefused);                 // not a state the library names
     EXPECT_EQ(bench.req.fill(1, 3, 1, Idle, 4, 1), BoardRequestRefused);  // no register 3
     EXPECT_EQ(bench.req.fill(3, DR, 1, Idle, 4, 1), BoardRequestRefused);
     EXPECT_EQ(bench.req.fill(1, DR, 1, Idle, 0, 1), BoardRequestRefused);
@@ -334,8 +344,9 @@ struct PathFaultCase {
 };
 
 TEST(ScanControllerFaults, PathFaultsChangeOnlyTheirPath) {
-    for (const PathFaultCase &c : {PathFaultCase{PathFaultKind::StuckAtOne, 0}, PathFaultCase{PathFaultKind::StuckAtZero, 0},
-                                   PathFaultCase{PathFaultKind::Broken, 0}, PathFaultCase{PathFaultKind::Long, 21}}) {
+    for (const PathFaultCase &c :
+         {PathFaultCase{PathFaultKind::StuckAtOne, 0}, PathFaultCase{PathFaultKind::StuckAtZero, 0},
+          PathFaultCase{PathFaultKind::Broken, 0}, PathFaultCase{PathFaultKind::Long, 21}}) {
         BoardDescription description = threeDevices();
         description.faults.paths = {{ScanPath::Data, c.kind, c.extraLength}};
         ScanController board(description);

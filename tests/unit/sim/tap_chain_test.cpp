@@ -136,7 +136,8 @@ TEST(TapChain, WordWideRunsMatchPerTckShifting) {
             const std::vector<uint32_t> b = shiftFast(fast, in, bits);
             ASSERT_TRUE(sameBits(a, b, bits)) << "round " << round << " run " << run;
             ASSERT_EQ(slow.state(), fast.state());
-            const TapState rest = random() % 2 ? TapState::RunTestIdle : (instruction ? TapState::PauseIr : TapState::PauseDr);
+            const TapState rest = random() % 2 ? TapState::RunTestIdle
+                                               : (instruction ? TapState::PauseIr : TapState::PauseDr);
             walk(slow, rest);
             walk(fast, rest);
             ASSERT_EQ(slow.pathLength(ScanPath::Data), fast.pathLength(ScanPath::Data));
@@ -147,7 +148,8 @@ TEST(TapChain, WordWideRunsMatchPerTckShifting) {
             walk(fast, shift == TapState::ShiftIr ? TapState::PauseIr : TapState::PauseDr);
             walk(slow, shift);
             walk(fast, shift);
-            const uint64_t length = slow.pathLength(shift == TapState::ShiftIr ? ScanPath::Instruction : ScanPath::Data);
+            const uint64_t length = slow.pathLength(shift == TapState::ShiftIr ? ScanPath::Instruction
+                                                                               : ScanPath::Data);
             std::vector<uint32_t> zeros(wordsFor(length) + 1, 0);
             ASSERT_TRUE(sameBits(shiftPerTck(slow, zeros, length), shiftFast(fast, zeros, length), length));
         }
@@ -156,11 +158,11 @@ TEST(TapChain, WordWideRunsMatchPerTckShifting) {
 
 TEST(BitRegister, ShiftThroughKeepsTheLastBitsAndReturnsTheOldFirst) {
     BitRegister reg(5);
-    reg.load(0x13);  // 10011
+    reg.load(0x13);                       // 10011
     std::vector<uint32_t> in = {0x2, 0};  // 0, 1, 0
     std::vector<uint32_t> out(2, 0);
     reg.shiftThrough(in.data(), 3, out.data());
-    EXPECT_EQ(out[0] & 0x7u, 0x3u);      // the old bits 0..2: 1, 1, 0
+    EXPECT_EQ(out[0] & 0x7u, 0x3u);              // the old bits 0..2: 1, 1, 0
     EXPECT_EQ(reg.low32(), 0x2u | (0x2u << 2));  // old bits 3, 4 (0, 1) then 0, 1, 0
 }
 
