@@ -40,11 +40,14 @@ extern "C" {
 #  endif
 #endif
 
+/* The formatter would put a space into the stringising #name. */
+/* clang-format off */
 #if defined(__cplusplus)
-#  define MRL_LAYOUT_CHECK(cond, name) static_assert(cond, #  name)
+#  define MRL_LAYOUT_CHECK(cond, name) static_assert(cond, #name)
 #else
 #  define MRL_LAYOUT_CHECK(cond, name) typedef char mrl_layout_##name[(cond) ? 1 : -1]
 #endif
+/* clang-format on */
 #define MRL_SLOT(type, member, slot) MRL_LAYOUT_CHECK(offsetof(type, member) == 8 * (slot), type##_##member##_slot)
 
 MRL_LAYOUT_CHECK(sizeof(void *) == 8, pointers_are_8_bytes);
