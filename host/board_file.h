@@ -2,12 +2,15 @@
 // library (the [properties] table, property name to value text) and the
 // simulated board the run talks to (the [target] table).
 //
-//   description = "three devices, automatic clock"      # optional
+//   description = "one device, automatic clock"         # optional
 //   [properties]
+//   "DALN.POD_DRVR" = "simulated_pod.dll"               # the driver and port name the controller
+//   "DALN.POD_PORT" = 1
 //   "KOVIT.TCLK_PROGRAM" = "automatic"                  # texts as the library reads them
 //   "KOVIT.TCLK_ADVANCE" = 12                           # integers and booleans become their text
+//   "KOVIT.EXTRARESET_SYSTEM" = "on"                    # a truth word (see board_property_source.h)
 //   [target]
-//   max_frequency_mhz = 20.0
+//   max_working_hz = 20_000_000
 //   [[target.devices]]
 //   ir_length = 4
 //   idcode = 0x4BA00477

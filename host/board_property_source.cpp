@@ -14,10 +14,10 @@ constexpr NodeId RootNode = 1;
 constexpr NodeId OwnNode = 2;
 constexpr uint32_t BoardDevice = 1;
 
-// The truth words a scan manager knows, compared case-insensitively with the
-// whole text; anything else is read as a number.
-constexpr const char *PositiveWords[] = {"POSITIVE", "ASSERT", "TRUTH", "TRUE", "HIGH", "YES", "ONE", "1"};
-constexpr const char *NegativeWords[] = {"NEGATIVE", "NEGATE", "FALSE", "LOW", "NOT", "NO", "ZERO", "0"};
+// The truth words of a board file, compared case-insensitively with the whole
+// text; anything else is read as a number, which is true when it is not zero.
+constexpr const char *PositiveWords[] = {"POSITIVE", "ASSERT", "TRUTH", "TRUE", "HIGH", "YES", "ON", "ONE", "1"};
+constexpr const char *NegativeWords[] = {"NEGATIVE", "NEGATE", "FALSE", "LOW", "NOT", "NO", "OFF", "ZERO", "0"};
 
 bool equalsIgnoringCase(const std::string &text, const char *word) {
     std::size_t i = 0;

@@ -4,7 +4,11 @@
 // the own node exists when the board file has a [properties] table, every
 // property is found by its exact name, texts come with their lengths and stay
 // valid as long as the source lives, and the typed reads convert the text the
-// way a scan manager does (numbers in C's automatic base, truth words). The
+// way a scan manager does. Numbers are read in C's automatic base (0x
+// hexadecimal, a leading 0 octal, else decimal) and must fill the text. A truth
+// value is one of the words "true", "yes", "on", "high", "one", "positive",
+// "assert", "truth", "1" or "false", "no", "off", "low", "zero", "negative",
+// "negate", "not", "0" (in any case), or else a number, true when not zero. The
 // pod block's device query is answered from the board's device type, when the
 // board names one.
 #pragma once

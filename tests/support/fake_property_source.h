@@ -1,13 +1,18 @@
-// A PropertySource for unit tests, driven by a map of property name to text.
-// It records every lookup, converts texts the way a scan manager would, and
-// can be told to fail single calls.
+// A PropertySource for unit tests: a recording and scripting layer over the
+// tool's own BoardPropertySource, so the library is always tested against the
+// conversions a real caller makes (numbers in C's automatic base, the board
+// file's truth words). The layer records every call, and can be told to fail
+// single calls, to hide the own node or make it the root node, and to answer
+// the pod block's device query.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "host/board_property_source.h"
 #include "morlo/morlo.h"
 
 namespace morlo::test {
@@ -17,8 +22,8 @@ public:
     FakePropertySource();
 
     // The properties under the library's own node.
-    void set(const std::string &name, const std::string &text) { properties_[name] = text; }
-    void erase(const std::string &name) { properties_.erase(name); }
+    void set(const std::string &name, const std::string &text);
+    void erase(const std::string &name);
 
     bool ownNodeExists = true;   // GetOwnNode reports a node
     bool ownNodeIsRoot = false;  // ... and it is the root node
@@ -27,7 +32,8 @@ public:
     // for one property name.
     std::map<std::string, std::int32_t> failFind, failText, failTyped;
 
-    // The device that FindDevice yields for the number 1, and its type name.
+    // Whether FindDevice finds a device for the number 1, its type name, and a
+    // forced result of GetDeviceInfo.
     bool deviceFound = false;
     std::string deviceTypeName;
     std::int32_t deviceInfoResult = 0;
@@ -42,7 +48,12 @@ public:
 
 private:
     static FakePropertySource *self(void *context) { return static_cast<FakePropertySource *>(context); }
-    const std::string *textOf(PropertyRef property, const char *slot);
+    // The board source over the properties and scripts as they are now; made
+    // anew when they changed since the last call.
+    host::BoardPropertySource &board();
+    // Records a call on a property reference; the forced result for its name
+    // in `forced`, or 0.
+    std::int32_t recordRead(const char *slot, PropertyRef property, const std::map<std::string, std::int32_t> &forced);
 
     static int32_t getRootNode(void *context, NodeId *node);
     static int32_t getOwnNode(void *context, NodeId *node, uint8_t *exists);
@@ -56,12 +67,13 @@ private:
     static int32_t getDeviceInfo(void *context, uint32_t device, uint64_t *, uint64_t *, uint32_t *, uint32_t *,
                                  uint64_t *, const char **typeName, uint32_t *, uint32_t *);
 
-    std::map<std::string, std::string> properties_;
-    std::vector<std::string> refs_;  // PropertyRef n - 1 names refs_[n - 1]
+    host::PropertyMap properties_;
+    std::map<PropertyRef, std::string> names_;  // the name each handed-out reference stands for
+    std::unique_ptr<host::BoardPropertySource> board_;
+    bool boardCurrent_ = false;
+    bool boardOwnNode_ = false;
+    std::string boardDeviceType_;
     PropertySource table_{};
 };
-
-// The result the fake returns for a text it cannot convert.
-constexpr std::int32_t FakeConversionFailure = -9001;
 
 }  // namespace morlo::test

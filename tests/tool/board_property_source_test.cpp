@@ -165,7 +165,8 @@ INSTANTIATE_TEST_SUITE_P(Table, BoardSourceTruth,
                          testing::Values(TruthRead{"yes", 0, 1}, TruthRead{"True", 0, 1}, TruthRead{"HIGH", 0, 1},
                                          TruthRead{"negate", 0, 0}, TruthRead{"false", 0, 0}, TruthRead{"0x10", 0, 1},
                                          TruthRead{"00", 0, 0}, TruthRead{"5 volts", 0, 1},
-                                         TruthRead{"Off", BoardSourceNotATruth, 0},
+                                         TruthRead{"on", 0, 1}, TruthRead{"Off", 0, 0},
+                                         TruthRead{"onward", BoardSourceNotATruth, 0},
                                          TruthRead{"", BoardSourceNotATruth, 0}));
 
 TEST_F(BoardSource, FailedReadsAreRememberedWithTheirOrigin) {

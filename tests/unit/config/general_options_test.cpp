@@ -11,7 +11,8 @@
 namespace morlo {
 namespace {
 
-using test::FakeConversionFailure;
+using host::BoardSourceNotANumber;
+using host::BoardSourceNotATruth;
 using test::FakePropertySource;
 
 class GeneralOptionsTest : public testing::Test {
@@ -227,14 +228,14 @@ TEST_F(GeneralOptionsTest, FailureCodes) {
         const char *text;
         std::int32_t code;
     } cases[] = {
-        {"KOVIT.NOAMBLE", "maybe", FakeConversionFailure},
-        {"KOVIT.SLOWFRQ", "fast", FakeConversionFailure},
+        {"KOVIT.NOAMBLE", "maybe", BoardSourceNotATruth},
+        {"KOVIT.SLOWFRQ", "fast", BoardSourceNotANumber},
         {"KOVIT.TDOEDGE", "up", MRL_BAD_VALUE},
         {"KOVIT.TDIEDGE", "", MRL_BAD_VALUE},
         {"KOVIT.END_DELAY_ONCE", "soon", MRL_BAD_VALUE},
         {"KOVIT.END_DELAY_MANY", "defaults", MRL_BAD_VALUE},
-        {"KOVIT.DLYTCK_EMU2POD", "x", FakeConversionFailure},
-        {"KOVIT.EXTRARESET_JTAG", "x", FakeConversionFailure},
+        {"KOVIT.DLYTCK_EMU2POD", "x", BoardSourceNotANumber},
+        {"KOVIT.EXTRARESET_JTAG", "x", BoardSourceNotATruth},
         {"KOVIT.JTAGBOOT_MODE", "on", MRL_JTAGBOOT_MODE},
         {"KOVIT.JTAGBOOT_VALUE", "2", MRL_JTAGBOOT_VALUE},
         {"KOVIT.POWERBOOT_MODE", "on", MRL_POWERBOOT_MODE},
@@ -245,7 +246,7 @@ TEST_F(GeneralOptionsTest, FailureCodes) {
         {"KOVIT.LOOPBACK_VALUE", "hiz", MRL_LOOPBACK_VALUE},
         {"KOVIT.BOOT_PINMAP", "TRD03", MRL_BOOT_PINMAP},
         {"KOVIT.JTAG_ISOLATE", "maybe", MRL_BAD_VALUE},
-        {"KOVIT.RESET_ON_CONNECT", "x", FakeConversionFailure},
+        {"KOVIT.RESET_ON_CONNECT", "x", BoardSourceNotANumber},
     };
     for (const auto &c : cases) {
         FakePropertySource source;

@@ -16,7 +16,7 @@
 namespace morlo {
 namespace {
 
-using test::FakeConversionFailure;
+using host::BoardSourceNotANumber;
 using test::FakePropertySource;
 
 using Properties = std::vector<std::pair<std::string, std::string>>;
@@ -86,7 +86,7 @@ TEST_F(PodOptionsTest, FullConfigurationIsReadInOrder) {
     // The serial-line check comes last.
     ASSERT_GE(fake.calls.size(), 2u);
     EXPECT_EQ("FindDevice 1", fake.calls[fake.calls.size() - 2]);
-    EXPECT_EQ("GetDeviceInfo 7", fake.calls.back());
+    EXPECT_EQ("GetDeviceInfo 1", fake.calls.back());
 
     EXPECT_EQ(1, block.present);
     EXPECT_STREQ("probe_deltau.out", block.ecomDriver);
@@ -130,7 +130,7 @@ TEST_F(PodOptionsTest, PortIsAnAddressOrASourceNumber) {
     unreadable.set("KOVIT.ECOM_DRVR", "e.dll");
     unreadable.set("KOVIT.ECOM_PORT", "1.2.3");
     PodOptions options;
-    EXPECT_EQ(FakeConversionFailure, parsePodOptions(unreadable.context(), unreadable.table(), &options));
+    EXPECT_EQ(BoardSourceNotANumber, parsePodOptions(unreadable.context(), unreadable.table(), &options));
 }
 
 TEST_F(PodOptionsTest, VoltageIsRoundedToTheNearestMillivolt) {
@@ -182,7 +182,7 @@ TEST_F(PodOptionsTest, FailureCodes) {
         {{{"KOVIT.UART_BAUD_RATE_THRESHOLD", "4294967296"}}, MRL_POD_VALUE},
         {{{"KOVIT.UART_BAUD_RATE_THRESHOLD", " +9600 baud"}}, MRL_SUCCESS},
         {{{"KOVIT.DUAL_UART_FOR_RADAR", "sometimes"}}, MRL_POD_VALUE},
-        {{{"KOVIT.ECOM_DRVR", "e.dll"}, {"KOVIT.ECOM_PORT_LEGACY", "x"}}, FakeConversionFailure},
+        {{{"KOVIT.ECOM_DRVR", "e.dll"}, {"KOVIT.ECOM_PORT_LEGACY", "x"}}, BoardSourceNotANumber},
     };
     for (const auto &c : cases) {
         FakePropertySource source;
