@@ -13,6 +13,7 @@
 #include "morlo/morlo.h"
 #include "sim/scan_controller.h"
 #include "support/fake_property_source.h"
+#include "support/handle_params.h"
 
 namespace morlo::scenario {
 
@@ -30,12 +31,7 @@ public:
         source_.set("DALN.POD_PORT", "1");
         for (const auto &[name, text] : properties) source_.set(name, text);
         EXPECT_EQ(library_.CreateInterface(&table_), MRL_SUCCESS);
-        HandleParams params{};
-        params.index = 1;
-        params.adapter = board.adapter();
-        params.adapterContext = board.context();
-        params.propertySource = source_.table();
-        params.propertyContext = source_.context();
+        const HandleParams params = handleParams(source_, board.adapter(), board.context());
         openResult = library_.CreateHandle(&handle_, &params);
     }
     ~Session() {

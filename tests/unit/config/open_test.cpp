@@ -14,6 +14,7 @@
 #include "frame/handle.h"
 #include "morlo/morlo.h"
 #include "support/fake_property_source.h"
+#include "support/handle_params.h"
 
 namespace morlo {
 namespace {
@@ -33,18 +34,10 @@ void configure(FakePropertySource &source, const Properties &properties) {
     for (const auto &p : properties) source.set(p.first, p.second);
 }
 
-HandleParams paramsFor(FakePropertySource &source) {
-    HandleParams params{};
-    params.index = 1;
-    params.propertySource = source.table();
-    params.propertyContext = source.context();
-    return params;
-}
-
 TEST(OpenHandle, ReadsTheFourBlocksInOrder) {
     FakePropertySource source;
     configure(source, ValidConfiguration);
-    const HandleParams params = paramsFor(source);
+    const HandleParams params = handleParams(source);
     Handle *handle = nullptr;
     ASSERT_EQ(MRL_SUCCESS, MRL_CreateHandle(&handle, &params));
     ASSERT_NE(nullptr, handle);
@@ -126,7 +119,7 @@ TEST(OpenHandle, CreateHandleReportsTheBlockFailure) {
         FakePropertySource source;
         configure(source, ValidConfiguration);
         source.set(c.name, c.text);
-        const HandleParams params = paramsFor(source);
+        const HandleParams params = handleParams(source);
         Handle *handle = nullptr;
         EXPECT_EQ(c.code, MRL_CreateHandle(&handle, &params)) << c.name;
         EXPECT_EQ(nullptr, handle);
@@ -135,7 +128,7 @@ TEST(OpenHandle, CreateHandleReportsTheBlockFailure) {
 
     // A configuration that names no driver gives the controller no name.
     FakePropertySource noDriver;
-    const HandleParams params = paramsFor(noDriver);
+    const HandleParams params = handleParams(noDriver);
     Handle *handle = nullptr;
     EXPECT_EQ(MRL_ATTACH_FAILED, MRL_CreateHandle(&handle, &params));
 }
@@ -143,7 +136,7 @@ TEST(OpenHandle, CreateHandleReportsTheBlockFailure) {
 // Opens one handle on a pod configuration.
 Handle *openPod(FakePropertySource &source, const Properties &pod) {
     configure(source, pod);
-    const HandleParams params = paramsFor(source);
+    const HandleParams params = handleParams(source);
     Handle *handle = nullptr;
     EXPECT_EQ(MRL_SUCCESS, MRL_CreateHandle(&handle, &params));
     return handle;

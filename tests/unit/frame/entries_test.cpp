@@ -15,13 +15,7 @@ T *sentinel() {
 
 class EntriesTest : public FrameTest {
 protected:
-    HandleParams params() {
-        HandleParams record{};
-        record.index = 1;
-        record.propertySource = source.table();
-        record.propertyContext = source.context();
-        return record;
-    }
+    HandleParams params() { return handleParams(source); }
 };
 
 TEST_F(EntriesTest, CreateEntriesRefuseNullAddressesAndAllocateNothing) {

@@ -14,6 +14,7 @@
 #include "frame/handle.h"
 #include "platform/heap.h"
 #include "support/fake_property_source.h"
+#include "support/handle_params.h"
 
 namespace morlo::test {
 

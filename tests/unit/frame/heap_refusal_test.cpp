@@ -46,10 +46,7 @@ TEST_F(HeapRefusalTest, CreateInterface) {
 // Through the entry the open ends at the attach, as this source designates no
 // connection: the handle, then the four option temporaries, may be refused.
 TEST_F(HeapRefusalTest, CreateHandle) {
-    HandleParams params{};
-    params.index = 1;
-    params.propertySource = source.table();
-    params.propertyContext = source.context();
+    const HandleParams params = handleParams(source);
     Handle *handle = nullptr;
     walkRefusals(
         {Heap, Heap, Heap, Heap, Heap},
@@ -67,10 +64,7 @@ TEST_F(HeapRefusalTest, CreateHandle) {
 TEST_F(HeapRefusalTest, CreateHandleOnAPodConnection) {
     source.set("DALN.POD_DRVR", "probe_alpha.so");
     source.set("DALN.POD_PORT", "3");
-    HandleParams params{};
-    params.index = 1;
-    params.propertySource = source.table();
-    params.propertyContext = source.context();
+    const HandleParams params = handleParams(source);
     Handle *handle = nullptr;
     walkRefusals(
         {Heap, Heap, Heap, Heap, Heap, Attach, Attach, Attach},
