@@ -31,7 +31,7 @@ public:
         source_.set("DALN.POD_PORT", "1");
         for (const auto &[name, text] : properties) source_.set(name, text);
         EXPECT_EQ(library_.CreateInterface(&table_), MRL_SUCCESS);
-        const HandleParams params = handleParams(source_, board.adapter(), board.context());
+        const HandleParams params = test::handleParams(source_, board.adapter(), board.context());
         openResult = library_.CreateHandle(&handle_, &params);
     }
     ~Session() {
