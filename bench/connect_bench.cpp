@@ -191,7 +191,7 @@ std::int32_t setClockRate(void *c, const RateRecord *rate) {
 std::int32_t queryInfo(void *c, std::uint32_t selector, std::uint8_t *flag, std::uint32_t *value) {
     self(c)->record(Slot::QueryInfo, nullptr, nullptr, selector, 0, nullptr, 0);
     *flag = 1;
-    *value = selector == 3 ? 2 : 0;  // controller kind 2, no extra bits
+    *value = selector == MRL_INFO_CONTROLLER_KIND ? 2 : 0;  // controller kind 2, no extra bits
     return 0;
 }
 std::int32_t getClockCaps(void *c, std::uint8_t *canProgram, std::uint8_t *canMeasure) {
@@ -222,7 +222,7 @@ std::int32_t BenchController::serveRecorded(const Request &r) {
     std::uint32_t word = 0;
     EndDelayRecord delays{};
     RateRecord rate{1, {0, 0, 0}, r.first};
-    DataDescriptor descriptor{1, 2, 0, data.data() + r.dataOffset, nullptr};
+    DataDescriptor descriptor{1, MRL_DATA_WORD_ARRAY, 0, data.data() + r.dataOffset, nullptr};
     switch (r.slot) {
     case Slot::QueryReady: return queryReady(this, &byte);
     case Slot::MakeReady: return makeReady(this, 1, 1, 0);
@@ -236,9 +236,9 @@ std::int32_t BenchController::serveRecorded(const Request &r) {
         replayIn_.resize(r.dataWords);
         descriptor.inBits = replayIn_.data();
         return scanInOut(this, &r.scan, &descriptor);
-    case Slot::QueryOption: return queryOption(this, 2, &byte);
-    case Slot::SetOption: return setOption(this, 2, &byte, static_cast<std::uint8_t>(r.first));
-    case Slot::PostValue: return postValue(this, 2, &byte, r.first);
+    case Slot::QueryOption: return queryOption(this, MRL_RECORD_CHANNEL, &byte);
+    case Slot::SetOption: return setOption(this, MRL_RECORD_CHANNEL, &byte, static_cast<std::uint8_t>(r.first));
+    case Slot::PostValue: return postValue(this, MRL_RECORD_CHANNEL, &byte, r.first);
     case Slot::ResetScan: return resetScan(this, 1, 0, 1, 0, 0, 0);
     case Slot::SetClockRate: return setClockRate(this, &rate);
     case Slot::QueryInfo: return queryInfo(this, r.first, &byte, &word);

@@ -27,16 +27,16 @@ void ScanInOutThroughTenDevices(benchmark::State &state) {
     uint32_t seed = 1;
     for (uint32_t &word : bits) word = seed = seed * 1664525u + 1013904223u;
     ScanRecord record{};
-    record.entry = 1;
+    record.entry = MRL_ENTRY_FROM_CURRENT;
     record.registerId = static_cast<uint32_t>(state.range(1));
-    record.exitPath = 1;
+    record.exitPath = MRL_EXIT_SHORTEST;
     record.endState = record.registerId == MRL_REGISTER_INSTRUCTION ? MRL_TAP_PAUSE_IR : MRL_TAP_PAUSE_DR;
     record.word4 = 2;
     record.word5 = 4;
     record.word7 = 4;
     record.bitCount = ScanBits;
     // Captured into the buffer shifted out, as the library's measurement does.
-    const DataDescriptor data{1, 2, 0, bits.data(), bits.data()};
+    const DataDescriptor data{1, MRL_DATA_WORD_ARRAY, 0, bits.data(), bits.data()};
 
     for (auto _ : state) {
         if (adapter.ScanInOut(board.context(), &record, &data) != 0) state.SkipWithError("scan refused");

@@ -4,12 +4,20 @@
 
 #include <cmath>
 
+#include "morlo/morlo.h"
+
 namespace morlo::sim {
 namespace {
 
 // The ScanAdapter slots the simulated controller answers.
-constexpr uint32_t AnsweredSlots[] = {2,  3,  4,  5,  6,  7,  8,  11, 12, 13, 15, 19, 30,
-                                      31, 33, 34, 35, 36, 41, 46, 47, 48, 49, 51, 53};
+constexpr uint32_t AnsweredSlots[] = {
+    MRL_ADAPTER_QUERY_READY,    MRL_ADAPTER_MAKE_READY,        MRL_ADAPTER_GET_END_DELAYS, MRL_ADAPTER_SET_END_DELAYS,
+    MRL_ADAPTER_GET_LINK_DELAY, MRL_ADAPTER_ADJUST_LINK_DELAY, MRL_ADAPTER_SETTLE,         MRL_ADAPTER_GET_TAP_STATE,
+    MRL_ADAPTER_MOVE_TO,        MRL_ADAPTER_SCAN_FILL,         MRL_ADAPTER_SCAN_OUT,       MRL_ADAPTER_SCAN_IN_OUT,
+    MRL_ADAPTER_QUERY_OPTION,   MRL_ADAPTER_SET_OPTION,        MRL_ADAPTER_POST_VALUE,     MRL_ADAPTER_RESET_SCAN,
+    MRL_ADAPTER_REPORT_FAILURE, MRL_ADAPTER_SET_CLOCK_RATE,    MRL_ADAPTER_QUERY_INFO,     MRL_ADAPTER_GET_CLOCK_CAPS,
+    MRL_ADAPTER_PROGRAM_CLOCK,  MRL_ADAPTER_MEASURE_CLOCK,     MRL_ADAPTER_SET_CLOCK_MODE, MRL_ADAPTER_SYNCHRONIZE,
+    MRL_ADAPTER_DOT7_NOTIFY};
 
 bool isAnsweredSlot(uint32_t slot) {
     for (uint32_t s : AnsweredSlots)

@@ -1,9 +1,8 @@
 #include "sim/dot7_adapter.h"
 
-namespace morlo::sim {
+#include "morlo/morlo.h"
 
-constexpr uint32_t NotifyTwoPartCommand = 0x1000;
-constexpr uint32_t NotifyPinCount = 0x1002;
+namespace morlo::sim {
 
 Dot7Adapter::Dot7Adapter(uint32_t kind) : kind_(kind) {
     registers_[0] = 0x01;
@@ -33,8 +32,8 @@ void Dot7Adapter::write(uint8_t reg, uint8_t value) {
 }
 
 void Dot7Adapter::notify(uint32_t code, uint16_t word) {
-    if (code == NotifyPinCount) pinCount_ = word;
-    if (code == NotifyTwoPartCommand) notifiedCommands_.push_back(word);
+    if (code == MRL_NOTIFY_PIN_COUNT) pinCount_ = word;
+    if (code == MRL_NOTIFY_TWO_PART_COMMAND) notifiedCommands_.push_back(word);
 }
 
 }  // namespace morlo::sim

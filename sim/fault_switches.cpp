@@ -9,7 +9,7 @@ FaultSwitches::FaultSwitches(const BoardFaults &faults)
       tapAway_(faults.tapAway != FaultSpan::None) {}
 
 int32_t FaultSwitches::injected(uint32_t slot) {
-    if (slot >= AdapterSlotCount) return 0;
+    if (slot >= MRL_ADAPTER_SLOTS) return 0;
     const uint32_t call = ++calls_[slot];
     for (const SlotFault &fault : faults_.slots)
         if (fault.slot == slot && (fault.call == 0 || fault.call == call)) return fault.code;

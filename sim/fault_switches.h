@@ -5,11 +5,10 @@
 #include <array>
 #include <cstdint>
 
+#include "morlo/morlo.h"
 #include "sim/board.h"
 
 namespace morlo::sim {
-
-constexpr uint32_t AdapterSlotCount = 54;
 
 class FaultSwitches {
 public:
@@ -17,7 +16,7 @@ public:
 
     // Counts one call of slot and answers the code it is told to fail with, or 0.
     int32_t injected(uint32_t slot);
-    uint32_t callCount(uint32_t slot) const { return slot < AdapterSlotCount ? calls_[slot] : 0; }
+    uint32_t callCount(uint32_t slot) const { return slot < MRL_ADAPTER_SLOTS ? calls_[slot] : 0; }
 
     bool notReady() const { return notReady_; }
     bool syncLost() const { return syncLost_; }
@@ -32,7 +31,7 @@ public:
 
 private:
     BoardFaults faults_;
-    std::array<uint32_t, AdapterSlotCount> calls_{};
+    std::array<uint32_t, MRL_ADAPTER_SLOTS> calls_{};
     bool notReady_;
     bool syncLost_;
     bool tapAway_;

@@ -5,37 +5,6 @@
 namespace morlo::sim {
 namespace {
 
-// Slot indexes of the ScanAdapter table, for the fault switches.
-enum Slot : uint32_t {
-    SlotQueryReady = 2,
-    SlotMakeReady = 3,
-    SlotGetEndDelays = 4,
-    SlotSetEndDelays = 5,
-    SlotGetLinkDelay = 6,
-    SlotAdjustLinkDelay = 7,
-    SlotSettle = 8,
-    SlotGetTapState = 11,
-    SlotMoveTo = 12,
-    SlotScanFill = 13,
-    SlotScanOut = 15,
-    SlotScanInOut = 19,
-    SlotQueryOption = 30,
-    SlotSetOption = 31,
-    SlotPostValue = 33,
-    SlotResetScan = 34,
-    SlotReportFailure = 35,
-    SlotSetClockRate = 36,
-    SlotQueryInfo = 41,
-    SlotGetClockCaps = 46,
-    SlotProgramClock = 47,
-    SlotMeasureClock = 48,
-    SlotSetClockMode = 49,
-    SlotSynchronize = 51,
-    SlotDot7Notify = 53,
-};
-
-constexpr uint32_t InfoExtraBits = 2;
-constexpr uint32_t InfoControllerKind = 3;
 // What GetTapState reports while the TAP-away fault is on.
 constexpr TapState AwayState = TapState::Exit2Dr;
 
@@ -75,95 +44,40 @@ int32_t ScanController::answer(void *context, uint32_t slot, Work work) {
     }
 }
 
+template <uint32_t Slot, typename... Args, int32_t (ScanController::*Member)(Args...)>
+struct ScanController::Entry<Slot, Member> {
+    static int32_t call(void *context, Args... args) {
+        return answer(context, Slot, [&](ScanController &self) { return (self.*Member)(args...); });
+    }
+};
+
 void ScanController::fillTable() {
     using C = ScanController;
-    table_.QueryReady = [](void *c, uint8_t *ready) {
-        return answer(c, SlotQueryReady, [&](C &s) { return s.queryReady(ready); });
-    };
-    table_.MakeReady = [](void *c, uint8_t, uint8_t, uint8_t) {
-        return answer(c, SlotMakeReady, [&](C &s) { return s.makeReady(); });
-    };
-    table_.GetEndDelays = [](void *c, EndDelayRecord *record) {
-        return answer(c, SlotGetEndDelays, [&](C &s) { return s.getEndDelays(record); });
-    };
-    table_.SetEndDelays = [](void *c, const EndDelayRecord *record) {
-        return answer(c, SlotSetEndDelays, [&](C &s) { return s.setEndDelays(record); });
-    };
-    table_.GetLinkDelay = [](void *c, uint32_t *minimum, uint32_t *maximum, uint32_t *current) {
-        return answer(c, SlotGetLinkDelay, [&](C &s) { return s.getLinkDelay(minimum, maximum, current); });
-    };
-    table_.AdjustLinkDelay = [](void *c, int32_t change) {
-        return answer(c, SlotAdjustLinkDelay, [&](C &s) { return s.adjustLinkDelay(change); });
-    };
-    table_.Settle = [](void *c, uint32_t) { return answer(c, SlotSettle, [](C &) { return 0; }); };
-    table_.GetTapState = [](void *c, uint32_t *state) {
-        return answer(c, SlotGetTapState, [&](C &s) { return s.getTapState(state); });
-    };
-    table_.MoveTo = [](void *c, const ScanRecord *record, const void *, uint32_t) {
-        return answer(c, SlotMoveTo, [&](C &s) { return s.moveTo(record); });
-    };
-    table_.ScanFill = [](void *c, const ScanRecord *record, const FillDescriptor *fill) {
-        return answer(c, SlotScanFill, [&](C &s) { return s.scanFill(record, fill); });
-    };
-    table_.ScanOut = [](void *c, const ScanRecord *record, const DataDescriptor *data) {
-        return answer(c, SlotScanOut, [&](C &s) { return s.scanData(record, data, false); });
-    };
-    table_.ScanInOut = [](void *c, const ScanRecord *record, const DataDescriptor *data) {
-        return answer(c, SlotScanInOut, [&](C &s) { return s.scanData(record, data, true); });
-    };
-    table_.QueryOption = [](void *c, uint32_t channel, uint8_t *accepted) {
-        return answer(c, SlotQueryOption, [&](C &s) { return s.channelCall(channel, accepted); });
-    };
-    table_.SetOption = [](void *c, uint32_t channel, uint8_t *accepted, uint8_t value) {
-        return answer(c, SlotSetOption, [&](C &s) {
-            const int32_t result = s.channelCall(channel, accepted);
-            if (result == 0 && *accepted != 0) s.options_.push_back(value);
-            return result;
-        });
-    };
-    table_.PostValue = [](void *c, uint32_t channel, uint8_t *accepted, uint32_t value) {
-        return answer(c, SlotPostValue, [&](C &s) {
-            const int32_t result = s.channelCall(channel, accepted);
-            if (result == 0 && *accepted != 0) s.posted_.push_back(value);
-            return result;
-        });
-    };
-    table_.ResetScan = [](void *c, uint8_t f0, uint8_t f1, uint8_t f2, uint8_t f3, uint8_t f4, uint8_t f5) {
-        return answer(c, SlotResetScan, [&](C &s) { return s.resetScan({{f0, f1, f2, f3, f4, f5}}); });
-    };
-    table_.ReportFailure = [](void *c, int32_t code) {
-        return answer(c, SlotReportFailure, [&](C &s) {
-            s.failures_.push_back(code);
-            return code;
-        });
-    };
-    table_.SetClockRate = [](void *c, const RateRecord *rate) {
-        return answer(c, SlotSetClockRate, [&](C &s) { return s.setClockRate(rate); });
-    };
-    table_.QueryInfo = [](void *c, uint32_t selector, uint8_t *flag, uint32_t *value) {
-        return answer(c, SlotQueryInfo, [&](C &s) { return s.queryInfo(selector, flag, value); });
-    };
-    table_.GetClockCaps = [](void *c, uint8_t *canProgram, uint8_t *canMeasure) {
-        return answer(c, SlotGetClockCaps, [&](C &s) { return s.getClockCaps(canProgram, canMeasure); });
-    };
-    table_.ProgramClock = [](void *c, uint8_t, uint32_t program, uint32_t setting) {
-        return answer(c, SlotProgramClock, [&](C &s) { return s.programClock(program, setting); });
-    };
-    table_.MeasureClock = [](void *c, uint32_t *hz) {
-        return answer(c, SlotMeasureClock, [&](C &s) { return s.measureClock(hz); });
-    };
-    table_.SetClockMode = [](void *c, uint8_t mode) {
-        return answer(c, SlotSetClockMode, [&](C &s) {
-            s.clockMode_ = mode;
-            return 0;
-        });
-    };
-    table_.Synchronize = [](void *c, uint32_t, uint32_t) {
-        return answer(c, SlotSynchronize, [](C &s) { return s.synchronize(); });
-    };
-    table_.Dot7Notify = [](void *c, uint32_t, uint32_t, uint32_t code, uint32_t, uint16_t *word) {
-        return answer(c, SlotDot7Notify, [&](C &s) { return s.dot7Notify(code, word); });
-    };
+    table_.QueryReady = Entry<MRL_ADAPTER_QUERY_READY, &C::queryReady>::call;
+    table_.MakeReady = Entry<MRL_ADAPTER_MAKE_READY, &C::makeReady>::call;
+    table_.GetEndDelays = Entry<MRL_ADAPTER_GET_END_DELAYS, &C::getEndDelays>::call;
+    table_.SetEndDelays = Entry<MRL_ADAPTER_SET_END_DELAYS, &C::setEndDelays>::call;
+    table_.GetLinkDelay = Entry<MRL_ADAPTER_GET_LINK_DELAY, &C::getLinkDelay>::call;
+    table_.AdjustLinkDelay = Entry<MRL_ADAPTER_ADJUST_LINK_DELAY, &C::adjustLinkDelay>::call;
+    table_.Settle = Entry<MRL_ADAPTER_SETTLE, &C::settle>::call;
+    table_.GetTapState = Entry<MRL_ADAPTER_GET_TAP_STATE, &C::getTapState>::call;
+    table_.MoveTo = Entry<MRL_ADAPTER_MOVE_TO, &C::moveTo>::call;
+    table_.ScanFill = Entry<MRL_ADAPTER_SCAN_FILL, &C::scanFill>::call;
+    table_.ScanOut = Entry<MRL_ADAPTER_SCAN_OUT, &C::scanOut>::call;
+    table_.ScanInOut = Entry<MRL_ADAPTER_SCAN_IN_OUT, &C::scanInOut>::call;
+    table_.QueryOption = Entry<MRL_ADAPTER_QUERY_OPTION, &C::queryOption>::call;
+    table_.SetOption = Entry<MRL_ADAPTER_SET_OPTION, &C::setOption>::call;
+    table_.PostValue = Entry<MRL_ADAPTER_POST_VALUE, &C::postValue>::call;
+    table_.ResetScan = Entry<MRL_ADAPTER_RESET_SCAN, &C::resetScan>::call;
+    table_.ReportFailure = Entry<MRL_ADAPTER_REPORT_FAILURE, &C::reportFailure>::call;
+    table_.SetClockRate = Entry<MRL_ADAPTER_SET_CLOCK_RATE, &C::setClockRate>::call;
+    table_.QueryInfo = Entry<MRL_ADAPTER_QUERY_INFO, &C::queryInfo>::call;
+    table_.GetClockCaps = Entry<MRL_ADAPTER_GET_CLOCK_CAPS, &C::getClockCaps>::call;
+    table_.ProgramClock = Entry<MRL_ADAPTER_PROGRAM_CLOCK, &C::programClock>::call;
+    table_.MeasureClock = Entry<MRL_ADAPTER_MEASURE_CLOCK, &C::measureClock>::call;
+    table_.SetClockMode = Entry<MRL_ADAPTER_SET_CLOCK_MODE, &C::setClockMode>::call;
+    table_.Synchronize = Entry<MRL_ADAPTER_SYNCHRONIZE, &C::synchronize>::call;
+    table_.Dot7Notify = Entry<MRL_ADAPTER_DOT7_NOTIFY, &C::dot7Notify>::call;
 }
 
 std::vector<PostedRecord> ScanController::postedRecords() const {
@@ -180,18 +94,18 @@ int32_t ScanController::queryReady(uint8_t *ready) {
     return 0;
 }
 
-int32_t ScanController::makeReady() {
+int32_t ScanController::makeReady(uint8_t, uint8_t, uint8_t) {
     faults_.madeReady();
     return 0;
 }
 
-int32_t ScanController::resetScan(const ResetScanCall &call) {
-    resets_.push_back(call);
+int32_t ScanController::resetScan(uint8_t f0, uint8_t f1, uint8_t f2, uint8_t f3, uint8_t f4, uint8_t f5) {
+    resets_.push_back({{f0, f1, f2, f3, f4, f5}});
     faults_.scanReset();
     return 0;
 }
 
-int32_t ScanController::synchronize() { return faults_.syncLost() ? SyncLostCode : 0; }
+int32_t ScanController::synchronize(uint32_t, uint32_t) { return faults_.syncLost() ? SyncLostCode : 0; }
 
 int32_t ScanController::getTapState(uint32_t *state) {
     if (state == nullptr) return BoardRequestRefused;
@@ -233,7 +147,7 @@ int32_t ScanController::adjustLinkDelay(int32_t change) {
 
 // ---- moves and scans ----
 
-int32_t ScanController::moveTo(const ScanRecord *record) {
+int32_t ScanController::moveTo(const ScanRecord *record, const void *, uint32_t) {
     if (record == nullptr) return BoardRequestRefused;
     return engine_.move(*record);
 }
@@ -260,6 +174,23 @@ int32_t ScanController::channelCall(uint32_t channel, uint8_t *accepted) {
     return 0;
 }
 
+int32_t ScanController::setOption(uint32_t channel, uint8_t *accepted, uint8_t value) {
+    const int32_t result = channelCall(channel, accepted);
+    if (result == 0 && *accepted != 0) options_.push_back(value);
+    return result;
+}
+
+int32_t ScanController::postValue(uint32_t channel, uint8_t *accepted, uint32_t value) {
+    const int32_t result = channelCall(channel, accepted);
+    if (result == 0 && *accepted != 0) posted_.push_back(value);
+    return result;
+}
+
+int32_t ScanController::reportFailure(int32_t code) {
+    failures_.push_back(code);
+    return code;
+}
+
 // ---- clock ----
 
 int32_t ScanController::setClockRate(const RateRecord *rate) {
@@ -270,9 +201,9 @@ int32_t ScanController::setClockRate(const RateRecord *rate) {
 
 int32_t ScanController::queryInfo(uint32_t selector, uint8_t *flag, uint32_t *value) {
     if (flag == nullptr || value == nullptr) return BoardRequestRefused;
-    if (selector == InfoExtraBits)
+    if (selector == MRL_INFO_EXTRA_PATH_BITS)
         *value = board_.extraBits;
-    else if (selector == InfoControllerKind)
+    else if (selector == MRL_INFO_CONTROLLER_KIND)
         *value = board_.controllerKind;
     else
         return BoardRequestRefused;
@@ -287,7 +218,7 @@ int32_t ScanController::getClockCaps(uint8_t *canProgram, uint8_t *canMeasure) {
     return 0;
 }
 
-int32_t ScanController::programClock(uint32_t program, uint32_t setting) {
+int32_t ScanController::programClock(uint8_t, uint32_t program, uint32_t setting) {
     if (!board_.canProgram) return BoardRequestRefused;
     clock_.program(program, setting);
     return 0;
@@ -299,9 +230,14 @@ int32_t ScanController::measureClock(uint32_t *hz) {
     return 0;
 }
 
+int32_t ScanController::setClockMode(uint8_t mode) {
+    clockMode_ = mode;
+    return 0;
+}
+
 // ---- IEEE 1149.7 ----
 
-int32_t ScanController::dot7Notify(uint32_t code, uint16_t *word) {
+int32_t ScanController::dot7Notify(uint32_t, uint32_t, uint32_t code, uint32_t, uint16_t *word) {
     if (word == nullptr) return BoardRequestRefused;
     engine_.dot7().adapter().notify(code, *word);
     return 0;

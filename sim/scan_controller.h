@@ -75,28 +75,41 @@ public:
 private:
     template <typename Work>
     static int32_t answer(void *context, uint32_t slot, Work work);
+    // The table entry of one slot: its index for the fault switches and the
+    // member that answers it, which takes the slot's own arguments.
+    template <uint32_t Slot, auto Member>
+    struct Entry;
     void fillTable();
 
     // The slots, by name.
     int32_t queryReady(uint8_t *ready);
-    int32_t makeReady();
+    int32_t makeReady(uint8_t, uint8_t, uint8_t);
     int32_t getEndDelays(EndDelayRecord *record);
     int32_t setEndDelays(const EndDelayRecord *record);
     int32_t getLinkDelay(uint32_t *minimum, uint32_t *maximum, uint32_t *current);
     int32_t adjustLinkDelay(int32_t change);
+    int32_t settle(uint32_t) { return 0; }
     int32_t getTapState(uint32_t *state);
-    int32_t moveTo(const ScanRecord *record);
+    int32_t moveTo(const ScanRecord *record, const void *, uint32_t);
     int32_t scanFill(const ScanRecord *record, const FillDescriptor *fill);
-    int32_t scanData(const ScanRecord *record, const DataDescriptor *data, bool capture);
-    int32_t channelCall(uint32_t channel, uint8_t *accepted);
-    int32_t resetScan(const ResetScanCall &call);
+    int32_t scanOut(const ScanRecord *record, const DataDescriptor *data) { return scanData(record, data, false); }
+    int32_t scanInOut(const ScanRecord *record, const DataDescriptor *data) { return scanData(record, data, true); }
+    int32_t queryOption(uint32_t channel, uint8_t *accepted) { return channelCall(channel, accepted); }
+    int32_t setOption(uint32_t channel, uint8_t *accepted, uint8_t value);
+    int32_t postValue(uint32_t channel, uint8_t *accepted, uint32_t value);
+    int32_t resetScan(uint8_t f0, uint8_t f1, uint8_t f2, uint8_t f3, uint8_t f4, uint8_t f5);
+    int32_t reportFailure(int32_t code);
     int32_t setClockRate(const RateRecord *rate);
     int32_t queryInfo(uint32_t selector, uint8_t *flag, uint32_t *value);
     int32_t getClockCaps(uint8_t *canProgram, uint8_t *canMeasure);
-    int32_t programClock(uint32_t program, uint32_t setting);
+    int32_t programClock(uint8_t, uint32_t program, uint32_t setting);
     int32_t measureClock(uint32_t *hz);
-    int32_t synchronize();
-    int32_t dot7Notify(uint32_t code, uint16_t *word);
+    int32_t setClockMode(uint8_t mode);
+    int32_t synchronize(uint32_t, uint32_t);
+    int32_t dot7Notify(uint32_t, uint32_t, uint32_t code, uint32_t, uint16_t *word);
+
+    int32_t scanData(const ScanRecord *record, const DataDescriptor *data, bool capture);
+    int32_t channelCall(uint32_t channel, uint8_t *accepted);
 
     BoardDescription board_;
     FaultSwitches faults_;

@@ -5,11 +5,6 @@
 namespace morlo::sim {
 namespace {
 
-constexpr uint32_t EntryCurrent = 1;
-constexpr uint32_t EntryThroughUpdate = 2;
-constexpr uint32_t ExitShortest = 1;
-constexpr uint32_t ExitRecapture = 2;
-
 unsigned pathIndex(bool instructionPath) { return instructionPath ? 0 : 1; }
 
 }  // namespace
@@ -39,8 +34,9 @@ bool ScanEngine::validEndState(uint32_t code) {
 
 int32_t ScanEngine::checkExit(const ScanRecord &record) const {
     if (!validEndState(record.endState)) return BoardRequestRefused;
-    if (record.exitPath == ExitShortest) return 0;
-    if (record.exitPath == ExitRecapture && record.endState == static_cast<uint32_t>(TapState::PauseDr)) return 0;
+    if (record.exitPath == MRL_EXIT_SHORTEST) return 0;
+    if (record.exitPath == MRL_EXIT_VIA_UPDATE_DR && record.endState == static_cast<uint32_t>(TapState::PauseDr))
+        return 0;
     return BoardRequestRefused;
 }
 
@@ -56,7 +52,7 @@ void ScanEngine::passUpdate() {
 }
 
 void ScanEngine::exitTo(const ScanRecord &record) {
-    if (record.exitPath == ExitRecapture) {
+    if (record.exitPath == MRL_EXIT_VIA_UPDATE_DR) {
         passUpdate();
         walk(TapState::CaptureDr);
     }
@@ -73,11 +69,11 @@ int32_t ScanEngine::scan(const ScanRecord &record, uint64_t bitCount, const uint
     if (int32_t result = checkExit(record)) return result;
     if (record.registerId != MRL_REGISTER_INSTRUCTION && record.registerId != MRL_REGISTER_DATA)
         return BoardRequestRefused;
-    if (record.entry != EntryCurrent && record.entry != EntryThroughUpdate) return BoardRequestRefused;
+    if (record.entry != MRL_ENTRY_FROM_CURRENT && record.entry != MRL_ENTRY_VIA_UPDATE_DR) return BoardRequestRefused;
     if (bitCount == 0 || bitCount > MaxScanBits || tdi == nullptr) return BoardRequestRefused;
     const bool instructionPath = record.registerId == MRL_REGISTER_INSTRUCTION;
 
-    if (record.entry == EntryThroughUpdate) {
+    if (record.entry == MRL_ENTRY_VIA_UPDATE_DR) {
         passUpdate();
         walk(captureState(instructionPath));
     }

@@ -69,8 +69,56 @@ MRL_LAYOUT_CHECK(sizeof(void *) == 8, pointers_are_8_bytes);
 #define MRL_REGISTER_INSTRUCTION 1u
 #define MRL_REGISTER_DATA 2u
 
+/* Entry codes of a scan (ScanRecord.entry; a move has 0). */
+#define MRL_ENTRY_FROM_CURRENT 1u  /* from the state the TAP is in */
+#define MRL_ENTRY_VIA_UPDATE_DR 2u /* from Pause-DR through Update-DR and a new Capture-DR */
+
+/* Exit paths of a move or scan (ScanRecord.exitPath). */
+#define MRL_EXIT_SHORTEST 1u      /* the shortest path to the end state */
+#define MRL_EXIT_VIA_UPDATE_DR 2u /* through Update-DR to a freshly captured Pause-DR */
+
+/* Data formats of a buffer scan (DataDescriptor.format). */
+#define MRL_DATA_SINGLE_WORD 1u /* one 32-bit word */
+#define MRL_DATA_WORD_ARRAY 2u  /* an array of 32-bit words */
+
+/* QueryInfo selectors. */
+#define MRL_INFO_EXTRA_PATH_BITS 2u /* the controller's extra bits on the path */
+#define MRL_INFO_CONTROLLER_KIND 3u /* the kind of scan controller */
+
+/* Dot7Notify codes. */
+#define MRL_NOTIFY_TWO_PART_COMMAND 0x1000u /* the word is part one << 8 | part two */
+#define MRL_NOTIFY_PIN_COUNT 0x1002u        /* the word is the target's pin count */
+
 /* The channel on which clock test records are posted. */
 #define MRL_RECORD_CHANNEL 2u
+
+/* Slot indexes of the ScanAdapter table (byte offset 8 * index). */
+#define MRL_ADAPTER_SLOTS 54
+#define MRL_ADAPTER_QUERY_READY 2
+#define MRL_ADAPTER_MAKE_READY 3
+#define MRL_ADAPTER_GET_END_DELAYS 4
+#define MRL_ADAPTER_SET_END_DELAYS 5
+#define MRL_ADAPTER_GET_LINK_DELAY 6
+#define MRL_ADAPTER_ADJUST_LINK_DELAY 7
+#define MRL_ADAPTER_SETTLE 8
+#define MRL_ADAPTER_GET_TAP_STATE 11
+#define MRL_ADAPTER_MOVE_TO 12
+#define MRL_ADAPTER_SCAN_FILL 13
+#define MRL_ADAPTER_SCAN_OUT 15
+#define MRL_ADAPTER_SCAN_IN_OUT 19
+#define MRL_ADAPTER_QUERY_OPTION 30
+#define MRL_ADAPTER_SET_OPTION 31
+#define MRL_ADAPTER_POST_VALUE 33
+#define MRL_ADAPTER_RESET_SCAN 34
+#define MRL_ADAPTER_REPORT_FAILURE 35
+#define MRL_ADAPTER_SET_CLOCK_RATE 36
+#define MRL_ADAPTER_QUERY_INFO 41
+#define MRL_ADAPTER_GET_CLOCK_CAPS 46
+#define MRL_ADAPTER_PROGRAM_CLOCK 47
+#define MRL_ADAPTER_MEASURE_CLOCK 48
+#define MRL_ADAPTER_SET_CLOCK_MODE 49
+#define MRL_ADAPTER_SYNCHRONIZE 51
+#define MRL_ADAPTER_DOT7_NOTIFY 53
 
 /* ---- opaque objects -------------------------------------------------- */
 
@@ -80,10 +128,10 @@ typedef struct Handle Handle;
 
 /* One move or scan: ten 32-bit words. */
 typedef struct ScanRecord {
-    uint32_t entry;      /* 0 move; 1 from the current state; 2 from Pause-DR via Update/Capture */
-    uint32_t registerId; /* 0 move; 1 instruction, 2 data */
-    uint32_t exitPath;   /* 1 shortest; 2 via Update-DR to a captured Pause-DR */
-    uint32_t endState;   /* 2, 5 or 6 (1 for a reset path) */
+    uint32_t entry;      /* 0 move, else an MRL_ENTRY_ code */
+    uint32_t registerId; /* 0 move, else an MRL_REGISTER_ code */
+    uint32_t exitPath;   /* an MRL_EXIT_ code */
+    uint32_t endState;   /* an MRL_TAP_ state */
     uint32_t word4;      /* constants whose meaning is the adapter's */
     uint32_t word5;
     uint32_t word6;
@@ -109,7 +157,7 @@ MRL_LAYOUT_CHECK(offsetof(FillDescriptor, fillBit) == 12, FillDescriptor_fillBit
 /* The bits of a buffer scan: words to shift out, words that receive the capture. */
 typedef struct DataDescriptor {
     uint64_t segments;       /* always 1 */
-    uint32_t format;         /* 1 single word, 2 word array */
+    uint32_t format;         /* MRL_DATA_SINGLE_WORD or MRL_DATA_WORD_ARRAY */
     uint32_t reserved;       /* 0 */
     const uint32_t *outBits; /* bit i is bit (i mod 32) of word i / 32 */
     uint32_t *inBits;        /* null for ScanOut */
@@ -239,7 +287,7 @@ typedef struct ScanAdapter {
     /* 36: announce the test-clock rate. */
     int32_t (*SetClockRate)(void *context, const RateRecord *rate);
     MRL_UnusedSlot unused37[4];
-    /* 41: selector 2 extra path bits, selector 3 controller kind. */
+    /* 41: facts about the controller, by an MRL_INFO_ selector. */
     int32_t (*QueryInfo)(void *context, uint32_t selector, uint8_t *flag, uint32_t *value);
     MRL_UnusedSlot unused42[4];
     /* 46: whether the clock can be programmed and measured. */
@@ -254,35 +302,35 @@ typedef struct ScanAdapter {
     /* 51: called with 12, 0: all earlier requests are done. */
     int32_t (*Synchronize)(void *context, uint32_t a, uint32_t b);
     MRL_UnusedSlot unused52;
-    /* 53: IEEE 1149.7 notification: 0x1000 two-part command, 0x1002 pin count. */
+    /* 53: IEEE 1149.7 notification, by an MRL_NOTIFY_ code. */
     int32_t (*Dot7Notify)(void *context, uint32_t a, uint32_t b, uint32_t code, uint32_t d, uint16_t *word);
 } ScanAdapter;
-MRL_SLOT(ScanAdapter, QueryReady, 2);
-MRL_SLOT(ScanAdapter, MakeReady, 3);
-MRL_SLOT(ScanAdapter, GetEndDelays, 4);
-MRL_SLOT(ScanAdapter, SetEndDelays, 5);
-MRL_SLOT(ScanAdapter, GetLinkDelay, 6);
-MRL_SLOT(ScanAdapter, AdjustLinkDelay, 7);
-MRL_SLOT(ScanAdapter, Settle, 8);
-MRL_SLOT(ScanAdapter, GetTapState, 11);
-MRL_SLOT(ScanAdapter, MoveTo, 12);
-MRL_SLOT(ScanAdapter, ScanFill, 13);
-MRL_SLOT(ScanAdapter, ScanOut, 15);
-MRL_SLOT(ScanAdapter, ScanInOut, 19);
-MRL_SLOT(ScanAdapter, QueryOption, 30);
-MRL_SLOT(ScanAdapter, SetOption, 31);
-MRL_SLOT(ScanAdapter, PostValue, 33);
-MRL_SLOT(ScanAdapter, ResetScan, 34);
-MRL_SLOT(ScanAdapter, ReportFailure, 35);
-MRL_SLOT(ScanAdapter, SetClockRate, 36);
-MRL_SLOT(ScanAdapter, QueryInfo, 41);
-MRL_SLOT(ScanAdapter, GetClockCaps, 46);
-MRL_SLOT(ScanAdapter, ProgramClock, 47);
-MRL_SLOT(ScanAdapter, MeasureClock, 48);
-MRL_SLOT(ScanAdapter, SetClockMode, 49);
-MRL_SLOT(ScanAdapter, Synchronize, 51);
-MRL_SLOT(ScanAdapter, Dot7Notify, 53);
-MRL_LAYOUT_CHECK(sizeof(ScanAdapter) == 8 * 54, ScanAdapter_size);
+MRL_SLOT(ScanAdapter, QueryReady, MRL_ADAPTER_QUERY_READY);
+MRL_SLOT(ScanAdapter, MakeReady, MRL_ADAPTER_MAKE_READY);
+MRL_SLOT(ScanAdapter, GetEndDelays, MRL_ADAPTER_GET_END_DELAYS);
+MRL_SLOT(ScanAdapter, SetEndDelays, MRL_ADAPTER_SET_END_DELAYS);
+MRL_SLOT(ScanAdapter, GetLinkDelay, MRL_ADAPTER_GET_LINK_DELAY);
+MRL_SLOT(ScanAdapter, AdjustLinkDelay, MRL_ADAPTER_ADJUST_LINK_DELAY);
+MRL_SLOT(ScanAdapter, Settle, MRL_ADAPTER_SETTLE);
+MRL_SLOT(ScanAdapter, GetTapState, MRL_ADAPTER_GET_TAP_STATE);
+MRL_SLOT(ScanAdapter, MoveTo, MRL_ADAPTER_MOVE_TO);
+MRL_SLOT(ScanAdapter, ScanFill, MRL_ADAPTER_SCAN_FILL);
+MRL_SLOT(ScanAdapter, ScanOut, MRL_ADAPTER_SCAN_OUT);
+MRL_SLOT(ScanAdapter, ScanInOut, MRL_ADAPTER_SCAN_IN_OUT);
+MRL_SLOT(ScanAdapter, QueryOption, MRL_ADAPTER_QUERY_OPTION);
+MRL_SLOT(ScanAdapter, SetOption, MRL_ADAPTER_SET_OPTION);
+MRL_SLOT(ScanAdapter, PostValue, MRL_ADAPTER_POST_VALUE);
+MRL_SLOT(ScanAdapter, ResetScan, MRL_ADAPTER_RESET_SCAN);
+MRL_SLOT(ScanAdapter, ReportFailure, MRL_ADAPTER_REPORT_FAILURE);
+MRL_SLOT(ScanAdapter, SetClockRate, MRL_ADAPTER_SET_CLOCK_RATE);
+MRL_SLOT(ScanAdapter, QueryInfo, MRL_ADAPTER_QUERY_INFO);
+MRL_SLOT(ScanAdapter, GetClockCaps, MRL_ADAPTER_GET_CLOCK_CAPS);
+MRL_SLOT(ScanAdapter, ProgramClock, MRL_ADAPTER_PROGRAM_CLOCK);
+MRL_SLOT(ScanAdapter, MeasureClock, MRL_ADAPTER_MEASURE_CLOCK);
+MRL_SLOT(ScanAdapter, SetClockMode, MRL_ADAPTER_SET_CLOCK_MODE);
+MRL_SLOT(ScanAdapter, Synchronize, MRL_ADAPTER_SYNCHRONIZE);
+MRL_SLOT(ScanAdapter, Dot7Notify, MRL_ADAPTER_DOT7_NOTIFY);
+MRL_LAYOUT_CHECK(sizeof(ScanAdapter) == 8 * MRL_ADAPTER_SLOTS, ScanAdapter_size);
 
 /* ---- the three objects ------------------------------------------------ */
 

@@ -60,7 +60,7 @@ std::int32_t getClockFeatures(Handle *handle, std::uint8_t *canProgram, std::uin
     *canMeasure = 0;
     std::uint8_t flag = 0;
     std::uint32_t kind = 0;
-    MORLO_TRY(adapter::QueryInfo(handle, adapter::InfoControllerKind, &flag, &kind));
+    MORLO_TRY(adapter::QueryInfo(handle, MRL_INFO_CONTROLLER_KIND, &flag, &kind));
     if (kind == ControllerWithoutClock) return MRL_SUCCESS;
     std::uint8_t program = 0, measure = 0;
     MORLO_TRY(adapter::GetClockCaps(handle, &program, &measure));

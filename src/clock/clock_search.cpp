@@ -121,7 +121,7 @@ std::int32_t getClockRange(Handle *handle, ClockSetting *floor, ClockSetting *ce
     if (handle == nullptr || floor == nullptr || ceiling == nullptr) return MRL_BAD_ARGUMENT;
     std::uint8_t flag = 0;
     std::uint32_t kind = 0;
-    MORLO_TRY(adapter::QueryInfo(handle, adapter::InfoControllerKind, &flag, &kind));
+    MORLO_TRY(adapter::QueryInfo(handle, MRL_INFO_CONTROLLER_KIND, &flag, &kind));
     return clockRangeOf(kind, floor, ceiling) ? MRL_SUCCESS : MRL_BAD_ARGUMENT;
 }
 

@@ -141,7 +141,7 @@ std::int32_t fillInstructionRegisters(Handle *handle, const PathMeasurement &m) 
     if (handle->clock.testMode == TestModeNothing) return MRL_SUCCESS;
     const bool consistent = m.irLengthByOnes == m.irLengthByZeros && m.irLengthByOnes > 0;
     if (!consistent) return MRL_SUCCESS;
-    return fillScan(handle, EntryFromCurrent, MRL_REGISTER_INSTRUCTION, ExitShortest, MRL_TAP_PAUSE_IR,
+    return fillScan(handle, MRL_ENTRY_FROM_CURRENT, MRL_REGISTER_INSTRUCTION, MRL_EXIT_SHORTEST, MRL_TAP_PAUSE_IR,
                     static_cast<std::uint32_t>(m.irLengthByOnes), 1);
 }
 
@@ -190,7 +190,7 @@ std::int32_t ConnectScanPath(Handle *handle) {
 
     // Give back the TAP state and the end delays, on success and after an
     // early failure alike; a failure keeps its own code.
-    const std::int32_t moved = run.tapRead ? moveTap(handle, ExitShortest, run.savedTap) : MRL_SUCCESS;
+    const std::int32_t moved = run.tapRead ? moveTap(handle, MRL_EXIT_SHORTEST, run.savedTap) : MRL_SUCCESS;
     const std::int32_t restored = adapter::SetEndDelays(handle, &run.savedDelays);
     if (result != MRL_SUCCESS) return result;
     return moved != MRL_SUCCESS ? moved : restored;

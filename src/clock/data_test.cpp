@@ -46,12 +46,12 @@ std::int32_t runPattern(Handle *handle, const ScanPathSpec &path, bool *mismatch
         const std::uint32_t delay = pathLength(path) + path.extraBits;
         const std::uint32_t lead = (delay + 31) & ~31u;
         if (lead != 0) {
-            result = shiftOut(handle, EntryFromCurrent, route.registerId, route.endState, lead, FormatWordArray,
-                              buffer);
+            result = shiftOut(handle, MRL_ENTRY_FROM_CURRENT, route.registerId, route.endState, lead,
+                              MRL_DATA_WORD_ARRAY, buffer);
         }
         if (result == MRL_SUCCESS) {
-            result = shiftInOut(handle, EntryFromCurrent, route.registerId, route.endState, path.scanBits,
-                                FormatWordArray, buffer, buffer);
+            result = shiftInOut(handle, MRL_ENTRY_FROM_CURRENT, route.registerId, route.endState, path.scanBits,
+                                MRL_DATA_WORD_ARRAY, buffer, buffer);
         }
         if (result == MRL_SUCCESS) {
             CaptureStream(buffer, words).compareWindows(delay % 32, path.scanBits, path.pattern, mismatch, constant);
@@ -73,8 +73,8 @@ std::int32_t preparePath(Handle *handle, const ScanPathSpec *path, bool toIdle) 
     if (path == nullptr) return MRL_BAD_ARGUMENT;
     MORLO_TRY(checkPathFits(*path));
     MORLO_TRY(fillPathInChunks(handle, path->selectIr, path->scanBits, path->pattern != 0 ? 1 : 0));
-    if (toIdle) return moveTap(handle, ExitShortest, MRL_TAP_RUN_TEST_IDLE);
-    return moveTap(handle, ExitViaUpdateDr, MRL_TAP_PAUSE_DR);
+    if (toIdle) return moveTap(handle, MRL_EXIT_SHORTEST, MRL_TAP_RUN_TEST_IDLE);
+    return moveTap(handle, MRL_EXIT_VIA_UPDATE_DR, MRL_TAP_PAUSE_DR);
 }
 
 std::int32_t resetAfterFailure(Handle *handle) {

@@ -41,8 +41,8 @@ std::int32_t measureRun(Handle *handle, ScanRoute route, std::uint32_t scanBits,
     for (unsigned half = 0; half < 2 && result == MRL_SUCCESS; ++half) {
         const bool ones = (half == 0) == onesFirst;
         fillWords(halves[half], halfWords, ones ? AllOnes : 0u);
-        result = shiftInOut(handle, EntryFromCurrent, route.registerId, route.endState, scanBits, FormatWordArray,
-                            halves[half], halves[half]);
+        result = shiftInOut(handle, MRL_ENTRY_FROM_CURRENT, route.registerId, route.endState, scanBits,
+                            MRL_DATA_WORD_ARRAY, halves[half], halves[half]);
     }
     if (result == MRL_SUCCESS) *length = locateTransition(buffer, scanBits, extraBits, onesFirst);
     release(&buffer);
@@ -110,7 +110,8 @@ std::int32_t fillPathInChunks(Handle *handle, bool selectIr, std::uint32_t bits,
     const std::uint32_t chunk = bits < FillChunkBits ? bits : FillChunkBits;
     const std::uint32_t chunks = bits < FillChunkBits ? 1 : (bits + FillChunkBits - 1) / FillChunkBits;
     for (std::uint32_t i = 0; i < chunks; ++i) {
-        MORLO_TRY(fillScan(handle, EntryFromCurrent, route.registerId, ExitShortest, route.endState, chunk, fillBit));
+        MORLO_TRY(fillScan(handle, MRL_ENTRY_FROM_CURRENT, route.registerId, MRL_EXIT_SHORTEST, route.endState, chunk,
+                           fillBit));
         MORLO_TRY(adapter::Synchronize(handle));
     }
     return MRL_SUCCESS;
@@ -220,7 +221,7 @@ std::int32_t getExtraPathBits(Handle *handle, std::uint32_t *bits) {
     *bits = 0;
     std::uint8_t flag = 0;
     std::uint32_t value = 0;
-    MORLO_TRY(adapter::QueryInfo(handle, adapter::InfoExtraPathBits, &flag, &value));
+    MORLO_TRY(adapter::QueryInfo(handle, MRL_INFO_EXTRA_PATH_BITS, &flag, &value));
     *bits = value;
     return MRL_SUCCESS;
 }

@@ -29,7 +29,6 @@ constexpr std::uint8_t EdgeInRising = 0x80, EdgeInFalling = 0xC0;
 constexpr std::uint8_t EdgeOutRising = 0x30, EdgeOutFalling = 0x20;
 
 constexpr std::uint32_t RegisterWait = 2000;  // units of 1/1048576 s after each register write
-constexpr std::uint32_t NotifyPinCount = 0x1002;
 constexpr std::uint32_t EmulatorSource = 1;
 
 struct KindRow {
@@ -126,13 +125,13 @@ std::int32_t identifyDts(Handle *handle, const Dot7Options *dot7) {
 // the adapter's registers are reached.
 std::int32_t openDtsAccess(Handle *handle, const Dot7Options *dot7, EndDelayRecord *saveRecord) {
     MORLO_TRY(installDtsEndDelays(handle, dot7, saveRecord));
-    MORLO_TRY(moveTap(handle, ExitShortest, MRL_TAP_RUN_TEST_IDLE));
+    MORLO_TRY(moveTap(handle, MRL_EXIT_SHORTEST, MRL_TAP_RUN_TEST_IDLE));
     const std::int32_t synchronized = adapter::Synchronize(handle);
     busyWait(RegisterWait);
     MORLO_TRY(synchronized);
     MORLO_TRY(setControlLevel(handle, 0, dot7->tsFlush));
     MORLO_TRY(setControlLevel(handle, 7, dot7->dtsFlush));
-    const std::int32_t moved = moveTap(handle, ExitShortest, MRL_TAP_RUN_TEST_IDLE);
+    const std::int32_t moved = moveTap(handle, MRL_EXIT_SHORTEST, MRL_TAP_RUN_TEST_IDLE);
     busyWait(RegisterWait);
     return moved;
 }
@@ -155,7 +154,7 @@ std::int32_t disconnectDtsRegisters(Handle *handle, const Dot7Options *dot7) {
 
 // Back to Run-Test/Idle, flush the adapter out of level 7, restore the end delays.
 std::int32_t closeDtsAccess(Handle *handle, const Dot7Options *dot7, const EndDelayRecord *saveRecord) {
-    MORLO_TRY(moveTap(handle, ExitShortest, MRL_TAP_RUN_TEST_IDLE));
+    MORLO_TRY(moveTap(handle, MRL_EXIT_SHORTEST, MRL_TAP_RUN_TEST_IDLE));
     MORLO_TRY(setControlLevel(handle, 0, dot7->dtsFlush));
     return adapter::SetEndDelays(handle, saveRecord);
 }
@@ -192,7 +191,7 @@ std::int32_t configureDts(Handle *handle, const Dot7Options *dot7, bool enable, 
     if (handle->dtsType == DtsProbeDelta) {
         // No registers: the adapter only needs the target's pin count.
         std::uint16_t pins = dot7->tsPinWidth == 2 ? 2 : 4;
-        return adapter::Dot7Notify(handle, NotifyPinCount, &pins);
+        return adapter::Dot7Notify(handle, MRL_NOTIFY_PIN_COUNT, &pins);
     }
     const std::int32_t result = runConfigureDts(handle, dot7, enable, programOnly);
     if (result != 0) static_cast<void>(fallBackClock(handle));  // the failure is what counts

@@ -78,7 +78,7 @@ std::uint8_t pinSelection(const Dot7Options *dot7, std::uint32_t readBack) {
 std::int32_t runConfigureTsFormat(Handle *handle, const Dot7Options *dot7, bool enable) {
     EndDelayRecord saveRecord{};
     MORLO_TRY(installDtsEndDelays(handle, dot7, &saveRecord));
-    MORLO_TRY(moveTap(handle, ExitShortest, MRL_TAP_RUN_TEST_IDLE));
+    MORLO_TRY(moveTap(handle, MRL_EXIT_SHORTEST, MRL_TAP_RUN_TEST_IDLE));
     MORLO_TRY(level(handle, dot7, 0));
     MORLO_TRY(level(handle, dot7, 2));
     MORLO_TRY(sendTiming(handle, dot7, enable));
@@ -107,9 +107,9 @@ std::int32_t runConfigureTsFormat(Handle *handle, const Dot7Options *dot7, bool 
         MORLO_TRY(level(handle, dot7, 0));
     }
 
-    MORLO_TRY(moveTap(handle, ExitShortest, MRL_TAP_RUN_TEST_IDLE));
-    MORLO_TRY(fillScan(handle, EntryFromCurrent, MRL_REGISTER_INSTRUCTION, ExitShortest, MRL_TAP_RUN_TEST_IDLE,
-                       dot7->tsFlush, 1));
+    MORLO_TRY(moveTap(handle, MRL_EXIT_SHORTEST, MRL_TAP_RUN_TEST_IDLE));
+    MORLO_TRY(fillScan(handle, MRL_ENTRY_FROM_CURRENT, MRL_REGISTER_INSTRUCTION, MRL_EXIT_SHORTEST,
+                       MRL_TAP_RUN_TEST_IDLE, dot7->tsFlush, 1));
     return adapter::SetEndDelays(handle, &saveRecord);
 }
 

@@ -25,8 +25,6 @@ constexpr std::uint8_t ReadBackCommand = 9;  // part one of a read-back
 constexpr std::uint32_t ReadBackBits = 32;
 constexpr std::uint32_t UnreadBack = 0xFFFFFFFF;
 
-constexpr std::uint32_t NotifyTwoPartCommand = 0x1000;
-
 // Kind 7 has no registers: the adapter learns of the commands by notification.
 bool hasNoRegisters(const Handle *handle) { return handle->dtsType == DtsProbeDelta; }
 
@@ -36,8 +34,8 @@ std::int32_t writeDtsRegister(Handle *handle, std::uint8_t registerNumber, std::
     if (handle == nullptr) return MRL_BAD_ARGUMENT;
     if (hasNoRegisters(handle)) return MRL_SUCCESS;
     const std::uint32_t word = static_cast<std::uint32_t>(value) << AccessDataShift | registerNumber;
-    MORLO_TRY(shiftOut(handle, EntryFromCurrent, MRL_REGISTER_DATA, MRL_TAP_RUN_TEST_IDLE, AccessWordBits,
-                       FormatSingleWord, &word));
+    MORLO_TRY(shiftOut(handle, MRL_ENTRY_FROM_CURRENT, MRL_REGISTER_DATA, MRL_TAP_RUN_TEST_IDLE, AccessWordBits,
+                       MRL_DATA_SINGLE_WORD, &word));
     return adapter::Settle(handle);
 }
 
@@ -50,8 +48,8 @@ std::int32_t readDtsRegister(Handle *handle, std::uint8_t registerNumber, std::u
     *value = UnreadRegister;
     const std::uint32_t word = AccessReadAll | registerNumber;
     std::uint32_t captured = 0;
-    MORLO_TRY(shiftInOut(handle, EntryFromCurrent, MRL_REGISTER_DATA, MRL_TAP_RUN_TEST_IDLE, AccessWordBits,
-                         FormatSingleWord, &word, &captured));
+    MORLO_TRY(shiftInOut(handle, MRL_ENTRY_FROM_CURRENT, MRL_REGISTER_DATA, MRL_TAP_RUN_TEST_IDLE, AccessWordBits,
+                         MRL_DATA_SINGLE_WORD, &word, &captured));
     *value = static_cast<std::uint8_t>(captured >> AccessDataShift);
     return MRL_SUCCESS;
 }
@@ -64,16 +62,17 @@ std::int32_t setControlLevel(Handle *handle, std::uint32_t level, std::uint32_t 
     if (level == 0) {
         std::uint32_t remaining = flushBits;
         for (; remaining > FlushPiece; remaining -= FlushPiece)
-            MORLO_TRY(fillScan(handle, EntryFromCurrent, MRL_REGISTER_INSTRUCTION, ExitShortest, MRL_TAP_PAUSE_IR,
-                               FlushPiece, 1));
-        return fillScan(handle, EntryFromCurrent, MRL_REGISTER_INSTRUCTION, ExitShortest, MRL_TAP_RUN_TEST_IDLE,
-                        remaining, 1);
+            MORLO_TRY(fillScan(handle, MRL_ENTRY_FROM_CURRENT, MRL_REGISTER_INSTRUCTION, MRL_EXIT_SHORTEST,
+                               MRL_TAP_PAUSE_IR, FlushPiece, 1));
+        return fillScan(handle, MRL_ENTRY_FROM_CURRENT, MRL_REGISTER_INSTRUCTION, MRL_EXIT_SHORTEST,
+                        MRL_TAP_RUN_TEST_IDLE, remaining, 1);
     }
     // The path of the flush into Pause-DR passes Capture-DR: the first zero-bit scan.
-    MORLO_TRY(
-        fillScan(handle, EntryFromCurrent, MRL_REGISTER_INSTRUCTION, ExitShortest, MRL_TAP_PAUSE_DR, flushBits, 1));
-    for (std::uint32_t scan = 1; scan < level; ++scan) MORLO_TRY(moveTap(handle, ExitViaUpdateDr, MRL_TAP_PAUSE_DR));
-    return fillScan(handle, EntryViaUpdateDr, MRL_REGISTER_DATA, ExitShortest, MRL_TAP_RUN_TEST_IDLE, 1, 1);
+    MORLO_TRY(fillScan(handle, MRL_ENTRY_FROM_CURRENT, MRL_REGISTER_INSTRUCTION, MRL_EXIT_SHORTEST, MRL_TAP_PAUSE_DR,
+                       flushBits, 1));
+    for (std::uint32_t scan = 1; scan < level; ++scan)
+        MORLO_TRY(moveTap(handle, MRL_EXIT_VIA_UPDATE_DR, MRL_TAP_PAUSE_DR));
+    return fillScan(handle, MRL_ENTRY_VIA_UPDATE_DR, MRL_REGISTER_DATA, MRL_EXIT_SHORTEST, MRL_TAP_RUN_TEST_IDLE, 1, 1);
 }
 
 // A two-part command is two data scans whose bit counts are the parts; a part
@@ -81,17 +80,19 @@ std::int32_t setControlLevel(Handle *handle, std::uint32_t level, std::uint32_t 
 std::int32_t sendTwoPartCommand(Handle *handle, std::uint8_t part1, std::uint8_t part2) {
     if (handle == nullptr) return MRL_BAD_ARGUMENT;
     if (part1 == 0) {
-        MORLO_TRY(moveTap(handle, ExitShortest, MRL_TAP_PAUSE_DR));
-        MORLO_TRY(moveTap(handle, ExitViaUpdateDr, MRL_TAP_PAUSE_DR));
+        MORLO_TRY(moveTap(handle, MRL_EXIT_SHORTEST, MRL_TAP_PAUSE_DR));
+        MORLO_TRY(moveTap(handle, MRL_EXIT_VIA_UPDATE_DR, MRL_TAP_PAUSE_DR));
     } else {
-        MORLO_TRY(fillScan(handle, EntryFromCurrent, MRL_REGISTER_DATA, ExitViaUpdateDr, MRL_TAP_PAUSE_DR, part1, 1));
+        MORLO_TRY(fillScan(handle, MRL_ENTRY_FROM_CURRENT, MRL_REGISTER_DATA, MRL_EXIT_VIA_UPDATE_DR, MRL_TAP_PAUSE_DR,
+                           part1, 1));
     }
     if (hasNoRegisters(handle)) {
         std::uint16_t command = static_cast<std::uint16_t>(part1 << 8 | part2);
-        static_cast<void>(adapter::Dot7Notify(handle, NotifyTwoPartCommand, &command));  // result ignored
+        static_cast<void>(adapter::Dot7Notify(handle, MRL_NOTIFY_TWO_PART_COMMAND, &command));  // result ignored
     }
-    if (part2 == 0) return moveTap(handle, ExitShortest, MRL_TAP_RUN_TEST_IDLE);
-    return fillScan(handle, EntryFromCurrent, MRL_REGISTER_DATA, ExitShortest, MRL_TAP_RUN_TEST_IDLE, part2, 1);
+    if (part2 == 0) return moveTap(handle, MRL_EXIT_SHORTEST, MRL_TAP_RUN_TEST_IDLE);
+    return fillScan(handle, MRL_ENTRY_FROM_CURRENT, MRL_REGISTER_DATA, MRL_EXIT_SHORTEST, MRL_TAP_RUN_TEST_IDLE, part2,
+                    1);
 }
 
 std::int32_t readBackRegister(Handle *handle, std::uint8_t index, std::uint32_t *value) {
@@ -100,8 +101,8 @@ std::int32_t readBackRegister(Handle *handle, std::uint8_t index, std::uint32_t 
     MORLO_TRY(sendTwoPartCommand(handle, ReadBackCommand, index));
     const std::uint32_t ones = UnreadBack;
     std::uint32_t captured = 0;
-    MORLO_TRY(shiftInOut(handle, EntryFromCurrent, MRL_REGISTER_DATA, MRL_TAP_RUN_TEST_IDLE, ReadBackBits,
-                         FormatSingleWord, &ones, &captured));
+    MORLO_TRY(shiftInOut(handle, MRL_ENTRY_FROM_CURRENT, MRL_REGISTER_DATA, MRL_TAP_RUN_TEST_IDLE, ReadBackBits,
+                         MRL_DATA_SINGLE_WORD, &ones, &captured));
     *value = captured;
     return MRL_SUCCESS;
 }

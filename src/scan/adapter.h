@@ -40,8 +40,4 @@ std::int32_t SetClockMode(Handle *handle, std::uint8_t mode);
 std::int32_t Synchronize(Handle *handle);                                          // with 12, 0
 std::int32_t Dot7Notify(Handle *handle, std::uint32_t code, std::uint16_t *word);  // with 0, 0, code, 0
 
-// QueryInfo selectors.
-constexpr std::uint32_t InfoExtraPathBits = 2;
-constexpr std::uint32_t InfoControllerKind = 3;
-
 }  // namespace morlo::adapter

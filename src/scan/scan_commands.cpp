@@ -43,7 +43,7 @@ ScanRecord fillRecord(std::uint32_t entry, std::uint32_t registerId, std::uint32
 }
 
 ScanRecord bufferRecord(std::uint32_t entry, std::uint32_t registerId, std::uint32_t endState, std::uint32_t bitCount) {
-    return scanRecord(entry, registerId, ExitShortest, endState, BufferScanWord7, bitCount);
+    return scanRecord(entry, registerId, MRL_EXIT_SHORTEST, endState, BufferScanWord7, bitCount);
 }
 
 DataDescriptor dataDescriptor(std::uint32_t format, const std::uint32_t *outBits, std::uint32_t *inBits) {

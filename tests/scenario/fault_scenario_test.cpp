@@ -56,7 +56,7 @@ TEST(FaultScenario, RecoveryCallsAreTheOnesTheLibraryNames) {
     Session session(description, {});
     ASSERT_TRUE(session.ready());
     ASSERT_EQ(session.run(MRL_SLOT_CONNECT_SCAN_PATH), MRL_SUCCESS);
-    EXPECT_EQ(session.board.callCount(3), 1u);  // MakeReady
+    EXPECT_EQ(session.board.callCount(MRL_ADAPTER_MAKE_READY), 1u);
     ASSERT_FALSE(session.board.resetScans().empty());
     const std::array<uint8_t, 6> recover = {0, 1, 0, 0, 0, 0};
     EXPECT_EQ(session.board.resetScans().front().flags, recover);
@@ -67,31 +67,31 @@ TEST(FaultScenario, RecordChannelAndFailingSlots) {
         {"accepted byte withheld", [](auto &b) { b.faults.withholdAccepted = true; }, {}, MRL_RECORD_REFUSED},
         {"clock capabilities fail",
          [](auto &b) {
-             b.faults.slots = {{46, 0, -350}};
+             b.faults.slots = {{MRL_ADAPTER_GET_CLOCK_CAPS, 0, -350}};
          },
          {},
          -350},
         {"controller kind query fails",
          [](auto &b) {
-             b.faults.slots = {{41, 1, -352}};
+             b.faults.slots = {{MRL_ADAPTER_QUERY_INFO, 1, -352}};
          },
          {},
          -352},
         {"clock programming fails",
          [](auto &b) {
-             b.faults.slots = {{47, 0, -77}};
+             b.faults.slots = {{MRL_ADAPTER_PROGRAM_CLOCK, 0, -77}};
          },
          {},
          -77},
         {"first captured scan fails, strict",
          [](auto &b) {
-             b.faults.slots = {{19, 1, -351}};
+             b.faults.slots = {{MRL_ADAPTER_SCAN_IN_OUT, 1, -351}};
          },
          {},
          MRL_STRICT_MEASURE},
         {"restoring the end delays fails",
          [](auto &b) {
-             b.faults.slots = {{5, 2, -78}};
+             b.faults.slots = {{MRL_ADAPTER_SET_END_DELAYS, 2, -78}};
          },
          {},
          -78},
@@ -163,7 +163,7 @@ TEST(FaultScenario, AdapterFaultsAreReported) {
         {"register scan fails",
          [](auto &b) {
              b.dtsKind = 2;
-             b.faults.slots = {{15, 3, -353}};
+             b.faults.slots = {{MRL_ADAPTER_SCAN_OUT, 3, -353}};
          },
          "double_decker", -353},
     };

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "host/library_loader.h"
+#include "morlo/morlo.h"
 #include "sim/board.h"
 
 namespace morlo::tool {
@@ -46,8 +47,10 @@ bool readFault(const std::string &text, sim::SlotFault *fault, std::string *erro
     const std::string where = text.substr(0, equals);
     const std::size_t colon = where.find(':');
     long long slot = 0, call = 0, code = 0;
-    if (!readDecimal(where.substr(0, colon), 0, 53, &slot))
-        return *error = "--fault '" + text + "': SLOT must be an adapter slot from 0 to 53", false;
+    if (!readDecimal(where.substr(0, colon), 0, MRL_ADAPTER_SLOTS - 1, &slot))
+        return *error = "--fault '" + text + "': SLOT must be an adapter slot from 0 to " +
+                        std::to_string(MRL_ADAPTER_SLOTS - 1),
+               false;
     if (colon != std::string::npos && !readDecimal(where.substr(colon + 1), 1, 0xFFFFFFFFll, &call))
         return *error = "--fault '" + text + "': N must be a call number from 1 on", false;
     if (!readDecimal(text.substr(equals + 1), INT32_MIN, -1, &code))

@@ -46,13 +46,13 @@ const std::vector<WrapperCase> &wrapperCases() {
         {"ResetScan 1 0 1 0 0 0", [](Handle *h) { return ResetScan(h, ResetKind::ResetPath); }},
         {"ReportFailure -620", [](Handle *h) { return ReportFailure(h, MRL_DTS_SILENT); }},
         {"SetClockRate 25000000", [](Handle *h) { return SetClockRate(h, &rateRecord); }},
-        {"QueryInfo 3", [](Handle *h) { return QueryInfo(h, InfoControllerKind, &byteOut, &wordOut); }},
+        {"QueryInfo 3", [](Handle *h) { return QueryInfo(h, MRL_INFO_CONTROLLER_KIND, &byteOut, &wordOut); }},
         {"GetClockCaps", [](Handle *h) { return GetClockCaps(h, &byteOut, &byteOut2); }},
         {"ProgramClock 4 0x310", [](Handle *h) { return ProgramClock(h, 4, 0x310); }},
         {"MeasureClock", [](Handle *h) { return MeasureClock(h, &wordOut); }},
         {"SetClockMode 1", [](Handle *h) { return SetClockMode(h, 1); }},
         {"Synchronize", [](Handle *h) { return Synchronize(h); }},
-        {"Dot7Notify 0x1002 0x4", [](Handle *h) { return Dot7Notify(h, 0x1002, &notifyWord); }},
+        {"Dot7Notify 0x1002 0x4", [](Handle *h) { return Dot7Notify(h, MRL_NOTIFY_PIN_COUNT, &notifyWord); }},
     };
     return cases;
 }
@@ -118,11 +118,11 @@ TEST_F(AdapterAccessTest, RefusesNullOutPointersBeforeAnyCall) {
     EXPECT_EQ(ScanOut(&handle, nullptr, &dataDescriptor), MRL_BAD_ARGUMENT);
     EXPECT_EQ(ScanInOut(&handle, &moveRecord, nullptr), MRL_BAD_ARGUMENT);
     EXPECT_EQ(PostValue(&handle, nullptr, 1), MRL_BAD_ARGUMENT);
-    EXPECT_EQ(QueryInfo(&handle, InfoExtraPathBits, &byteOut, nullptr), MRL_BAD_ARGUMENT);
+    EXPECT_EQ(QueryInfo(&handle, MRL_INFO_EXTRA_PATH_BITS, &byteOut, nullptr), MRL_BAD_ARGUMENT);
     EXPECT_EQ(GetClockCaps(&handle, nullptr, &byteOut), MRL_BAD_ARGUMENT);
     EXPECT_EQ(MeasureClock(&handle, nullptr), MRL_BAD_ARGUMENT);
     EXPECT_EQ(SetClockRate(&handle, nullptr), MRL_BAD_ARGUMENT);
-    EXPECT_EQ(Dot7Notify(&handle, 0x1002, nullptr), MRL_BAD_ARGUMENT);
+    EXPECT_EQ(Dot7Notify(&handle, MRL_NOTIFY_PIN_COUNT, nullptr), MRL_BAD_ARGUMENT);
     EXPECT_TRUE(fake.calls.empty());
 }
 

@@ -30,14 +30,16 @@ using CommandLayerTest = Dot7Test;
 // ---- records ---------------------------------------------------------
 
 TEST_F(CommandLayerTest, MoveRecordCarriesOnlyExitPathAndEndState) {
-    ASSERT_EQ(moveTap(&handle, ExitViaUpdateDr, MRL_TAP_PAUSE_DR), 0);
+    ASSERT_EQ(moveTap(&handle, MRL_EXIT_VIA_UPDATE_DR, MRL_TAP_PAUSE_DR), 0);
     ASSERT_EQ(fake.calls.size(), 1u);
     EXPECT_EQ(fake.calls[0].text, "MoveTo x2 s5");
     EXPECT_EQ(wordsOf(*fake.calls[0].scan), (std::vector<std::uint32_t>{0, 0, 2, 5, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST_F(CommandLayerTest, FillScanRecordAndDescriptorAreByteExact) {
-    ASSERT_EQ(fillScan(&handle, EntryViaUpdateDr, MRL_REGISTER_DATA, ExitShortest, MRL_TAP_RUN_TEST_IDLE, 300, 1), 0);
+    ASSERT_EQ(
+        fillScan(&handle, MRL_ENTRY_VIA_UPDATE_DR, MRL_REGISTER_DATA, MRL_EXIT_SHORTEST, MRL_TAP_RUN_TEST_IDLE, 300, 1),
+        0);
     const AdapterCall &call = fake.calls.at(0);
     EXPECT_EQ(call.text, "ScanFill e2 r2 x1 s2 n300 fill1");
     EXPECT_EQ(wordsOf(*call.scan), (std::vector<std::uint32_t>{2, 2, 1, 2, 2, 4, 0, 1, 1, 0}));
@@ -47,9 +49,11 @@ TEST_F(CommandLayerTest, FillScanRecordAndDescriptorAreByteExact) {
 TEST_F(CommandLayerTest, BufferScansCarryTheBitCountAndTheWordAddresses) {
     const std::uint32_t out[2] = {0x12345678, 0x9};
     std::uint32_t in[2] = {0, 0};
-    ASSERT_EQ(shiftOut(&handle, EntryFromCurrent, MRL_REGISTER_INSTRUCTION, MRL_TAP_PAUSE_IR, 40, FormatWordArray, out),
+    ASSERT_EQ(shiftOut(&handle, MRL_ENTRY_FROM_CURRENT, MRL_REGISTER_INSTRUCTION, MRL_TAP_PAUSE_IR, 40,
+                       MRL_DATA_WORD_ARRAY, out),
               0);
-    ASSERT_EQ(shiftInOut(&handle, EntryFromCurrent, MRL_REGISTER_DATA, MRL_TAP_PAUSE_DR, 40, FormatWordArray, out, in),
+    ASSERT_EQ(shiftInOut(&handle, MRL_ENTRY_FROM_CURRENT, MRL_REGISTER_DATA, MRL_TAP_PAUSE_DR, 40, MRL_DATA_WORD_ARRAY,
+                         out, in),
               0);
     ASSERT_EQ(fake.calls.size(), 2u);
     EXPECT_EQ(fake.texts(), (Calls{"ScanOut e1 r1 x1 s6 n40 f2", "ScanInOut e1 r2 x1 s5 n40 f2"}));
@@ -57,7 +61,7 @@ TEST_F(CommandLayerTest, BufferScansCarryTheBitCountAndTheWordAddresses) {
     EXPECT_EQ(wordsOf(*fake.calls[1].scan), (std::vector<std::uint32_t>{1, 2, 1, 5, 2, 4, 0, 4, 40, 0}));
     const DataDescriptor &outOnly = *fake.calls[0].data;
     EXPECT_EQ(outOnly.segments, 1u);
-    EXPECT_EQ(outOnly.format, FormatWordArray);
+    EXPECT_EQ(outOnly.format, MRL_DATA_WORD_ARRAY);
     EXPECT_EQ(outOnly.reserved, 0u);
     EXPECT_EQ(outOnly.outBits, out);
     EXPECT_EQ(outOnly.inBits, nullptr);
@@ -72,11 +76,19 @@ TEST_F(CommandLayerTest, EveryRoutineRefusesANullHandleOrPointerWithoutACall) {
     std::uint32_t value32 = 0;
     std::uint8_t value8 = 0;
     EndDelayRecord save{};
-    EXPECT_EQ(moveTap(nullptr, ExitShortest, MRL_TAP_RUN_TEST_IDLE), MRL_BAD_ARGUMENT);
-    EXPECT_EQ(fillScan(nullptr, 1, 1, 1, 2, 8, 1), MRL_BAD_ARGUMENT);
-    EXPECT_EQ(shiftOut(nullptr, 1, 2, 2, 17, 1, &word), MRL_BAD_ARGUMENT);
-    EXPECT_EQ(shiftOut(&handle, 1, 2, 2, 17, 1, nullptr), MRL_BAD_ARGUMENT);
-    EXPECT_EQ(shiftInOut(&handle, 1, 2, 2, 17, 1, &word, nullptr), MRL_BAD_ARGUMENT);
+    EXPECT_EQ(moveTap(nullptr, MRL_EXIT_SHORTEST, MRL_TAP_RUN_TEST_IDLE), MRL_BAD_ARGUMENT);
+    EXPECT_EQ(fillScan(nullptr, MRL_ENTRY_FROM_CURRENT, MRL_REGISTER_INSTRUCTION, MRL_EXIT_SHORTEST,
+                       MRL_TAP_RUN_TEST_IDLE, 8, 1),
+              MRL_BAD_ARGUMENT);
+    EXPECT_EQ(shiftOut(nullptr, MRL_ENTRY_FROM_CURRENT, MRL_REGISTER_DATA, MRL_TAP_RUN_TEST_IDLE, 17,
+                       MRL_DATA_SINGLE_WORD, &word),
+              MRL_BAD_ARGUMENT);
+    EXPECT_EQ(shiftOut(&handle, MRL_ENTRY_FROM_CURRENT, MRL_REGISTER_DATA, MRL_TAP_RUN_TEST_IDLE, 17,
+                       MRL_DATA_SINGLE_WORD, nullptr),
+              MRL_BAD_ARGUMENT);
+    EXPECT_EQ(shiftInOut(&handle, MRL_ENTRY_FROM_CURRENT, MRL_REGISTER_DATA, MRL_TAP_RUN_TEST_IDLE, 17,
+                         MRL_DATA_SINGLE_WORD, &word, nullptr),
+              MRL_BAD_ARGUMENT);
     EXPECT_EQ(writeDtsRegister(nullptr, 2, 0x80), MRL_BAD_ARGUMENT);
     EXPECT_EQ(readDtsRegister(nullptr, 2, &value8), MRL_BAD_ARGUMENT);
     EXPECT_EQ(readDtsRegister(&handle, 2, nullptr), MRL_BAD_ARGUMENT);

@@ -30,53 +30,54 @@ public:
         return a.ScanFill(c, &r, &f);
     }
     int32_t shiftOut(uint32_t entry, uint32_t reg, uint32_t endState, uint32_t bits, const uint32_t *out) {
-        ScanRecord r = scanRecord(entry, reg, 1, endState, bits);
-        DataDescriptor d{1, 2, 0, out, nullptr};
+        ScanRecord r = scanRecord(entry, reg, MRL_EXIT_SHORTEST, endState, bits);
+        DataDescriptor d{1, MRL_DATA_WORD_ARRAY, 0, out, nullptr};
         return a.ScanOut(c, &r, &d);
     }
     int32_t shiftInOut(uint32_t entry, uint32_t reg, uint32_t endState, uint32_t bits, const uint32_t *out,
                        uint32_t *in) {
-        ScanRecord r = scanRecord(entry, reg, 1, endState, bits);
-        DataDescriptor d{1, 2, 0, out, in};
+        ScanRecord r = scanRecord(entry, reg, MRL_EXIT_SHORTEST, endState, bits);
+        DataDescriptor d{1, MRL_DATA_WORD_ARRAY, 0, out, in};
         return a.ScanInOut(c, &r, &d);
     }
 
     // IEEE 1149.7 sequences.
     void setControlLevel(uint32_t level, uint32_t flushBits) {
         if (level == 0) {
-            fill(1, MRL_REGISTER_INSTRUCTION, 1, MRL_TAP_RUN_TEST_IDLE, flushBits, 1);
+            fill(MRL_ENTRY_FROM_CURRENT, MRL_REGISTER_INSTRUCTION, MRL_EXIT_SHORTEST, MRL_TAP_RUN_TEST_IDLE, flushBits,
+                 1);
             return;
         }
-        fill(1, MRL_REGISTER_INSTRUCTION, 1, MRL_TAP_PAUSE_DR, flushBits, 1);
-        for (uint32_t i = 1; i < level; ++i) move(2, MRL_TAP_PAUSE_DR);
-        fill(2, MRL_REGISTER_DATA, 1, MRL_TAP_RUN_TEST_IDLE, 1, 1);
+        fill(MRL_ENTRY_FROM_CURRENT, MRL_REGISTER_INSTRUCTION, MRL_EXIT_SHORTEST, MRL_TAP_PAUSE_DR, flushBits, 1);
+        for (uint32_t i = 1; i < level; ++i) move(MRL_EXIT_VIA_UPDATE_DR, MRL_TAP_PAUSE_DR);
+        fill(MRL_ENTRY_VIA_UPDATE_DR, MRL_REGISTER_DATA, MRL_EXIT_SHORTEST, MRL_TAP_RUN_TEST_IDLE, 1, 1);
     }
     void command(uint8_t part1, uint8_t part2) {
         if (part1 == 0) {
-            move(1, MRL_TAP_PAUSE_DR);
-            move(2, MRL_TAP_PAUSE_DR);
+            move(MRL_EXIT_SHORTEST, MRL_TAP_PAUSE_DR);
+            move(MRL_EXIT_VIA_UPDATE_DR, MRL_TAP_PAUSE_DR);
         } else {
-            fill(1, MRL_REGISTER_DATA, 2, MRL_TAP_PAUSE_DR, part1, 1);
+            fill(MRL_ENTRY_FROM_CURRENT, MRL_REGISTER_DATA, MRL_EXIT_VIA_UPDATE_DR, MRL_TAP_PAUSE_DR, part1, 1);
         }
         if (part2 == 0)
-            move(1, MRL_TAP_RUN_TEST_IDLE);
+            move(MRL_EXIT_SHORTEST, MRL_TAP_RUN_TEST_IDLE);
         else
-            fill(1, MRL_REGISTER_DATA, 1, MRL_TAP_RUN_TEST_IDLE, part2, 1);
+            fill(MRL_ENTRY_FROM_CURRENT, MRL_REGISTER_DATA, MRL_EXIT_SHORTEST, MRL_TAP_RUN_TEST_IDLE, part2, 1);
     }
     uint32_t readBack(uint8_t index) {
         command(9, index);
         uint32_t out = 0xFFFFFFFFu, in = 0;
-        shiftInOut(1, MRL_REGISTER_DATA, MRL_TAP_RUN_TEST_IDLE, 32, &out, &in);
+        shiftInOut(MRL_ENTRY_FROM_CURRENT, MRL_REGISTER_DATA, MRL_TAP_RUN_TEST_IDLE, 32, &out, &in);
         return in;
     }
     void writeDts(uint8_t reg, uint8_t value) {
         const uint32_t word = static_cast<uint32_t>(value) << 9 | reg;
-        shiftOut(1, MRL_REGISTER_DATA, MRL_TAP_RUN_TEST_IDLE, 17, &word);
+        shiftOut(MRL_ENTRY_FROM_CURRENT, MRL_REGISTER_DATA, MRL_TAP_RUN_TEST_IDLE, 17, &word);
     }
     uint8_t readDts(uint8_t reg) {
         const uint32_t word = 0x1FF00u | reg;
         uint32_t in = 0;
-        shiftInOut(1, MRL_REGISTER_DATA, MRL_TAP_RUN_TEST_IDLE, 17, &word, &in);
+        shiftInOut(MRL_ENTRY_FROM_CURRENT, MRL_REGISTER_DATA, MRL_TAP_RUN_TEST_IDLE, 17, &word, &in);
         return static_cast<uint8_t>(in >> 9);
     }
 

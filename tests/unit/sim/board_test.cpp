@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "morlo/morlo.h"
 #include "sim/board.h"
 
 namespace morlo::sim {
@@ -18,7 +19,7 @@ BoardDescription soundBoard() {
     board.devices[1].irCapture = 0x81;
     board.devices[1].hasIdcode = true;
     board.devices[1].idcode = 0x0BA00477;
-    board.faults.slots = {{47, 2, -350}};
+    board.faults.slots = {{MRL_ADAPTER_PROGRAM_CLOCK, 2, -350}};
     board.faults.paths = {{ScanPath::Data, PathFaultKind::Long, 100}};
     return board;
 }

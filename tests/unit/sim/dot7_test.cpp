@@ -23,7 +23,7 @@ TEST(Dot7ControlLevel, ZeroBitScansSetTheLevelTheNextShiftingScanLocks) {
     for (uint32_t level = 1; level <= 7; ++level) {
         ScanController board(dot7Board(2));
         BoardRequests req(board);
-        req.move(1, MRL_TAP_RUN_TEST_IDLE);
+        req.move(MRL_EXIT_SHORTEST, MRL_TAP_RUN_TEST_IDLE);
         req.setControlLevel(level, 64);
         EXPECT_EQ(board.controlLevel(), level);
         // Further data scans keep the lock; an instruction scan ends it.
@@ -37,13 +37,13 @@ TEST(Dot7ControlLevel, ZeroBitScansSetTheLevelTheNextShiftingScanLocks) {
 TEST(Dot7ControlLevel, OrdinaryScansSetNoLevel) {
     ScanController board(dot7Board(2));
     BoardRequests req(board);
-    req.fill(1, MRL_REGISTER_INSTRUCTION, 1, MRL_TAP_PAUSE_IR, 8, 1);
-    req.fill(1, MRL_REGISTER_DATA, 1, MRL_TAP_PAUSE_DR, 100, 0);
-    req.fill(1, MRL_REGISTER_DATA, 1, MRL_TAP_RUN_TEST_IDLE, 100, 0);
+    req.fill(MRL_ENTRY_FROM_CURRENT, MRL_REGISTER_INSTRUCTION, MRL_EXIT_SHORTEST, MRL_TAP_PAUSE_IR, 8, 1);
+    req.fill(MRL_ENTRY_FROM_CURRENT, MRL_REGISTER_DATA, MRL_EXIT_SHORTEST, MRL_TAP_PAUSE_DR, 100, 0);
+    req.fill(MRL_ENTRY_FROM_CURRENT, MRL_REGISTER_DATA, MRL_EXIT_SHORTEST, MRL_TAP_RUN_TEST_IDLE, 100, 0);
     EXPECT_EQ(board.controlLevel(), 0u);
     // Test-Logic-Reset ends a locked level too.
     req.setControlLevel(3, 64);
-    req.move(1, MRL_TAP_TEST_LOGIC_RESET);
+    req.move(MRL_EXIT_SHORTEST, MRL_TAP_TEST_LOGIC_RESET);
     EXPECT_EQ(board.controlLevel(), 0u);
 }
 
@@ -51,7 +51,7 @@ TEST(Dot7Adapter, RegistersAnswerAtLevelSeven) {
     for (uint32_t kind = 2; kind <= 6; ++kind) {
         ScanController board(dot7Board(kind));
         BoardRequests req(board);
-        req.move(1, MRL_TAP_RUN_TEST_IDLE);
+        req.move(MRL_EXIT_SHORTEST, MRL_TAP_RUN_TEST_IDLE);
         req.setControlLevel(7, 64);
         EXPECT_EQ(req.readDts(8), DtsSignature);
         EXPECT_EQ(req.readDts(2), (kind - 1) << 4);
@@ -79,7 +79,7 @@ TEST(Dot7Adapter, NothingAnswersOutsideLevelSevenOrWithoutRegisters) {
     for (const Case &c : {Case{2, 2}, Case{2, 6}, Case{0, 7}, Case{7, 7}, Case{8, 7}}) {
         ScanController board(dot7Board(c.kind));
         BoardRequests req(board);
-        req.move(1, MRL_TAP_RUN_TEST_IDLE);
+        req.move(MRL_EXIT_SHORTEST, MRL_TAP_RUN_TEST_IDLE);
         req.setControlLevel(c.level, 64);
         req.writeDts(3, 9);
         // The capture is the access word itself, two bypass bits late.
@@ -93,11 +93,12 @@ TEST(Dot7Adapter, NothingAnswersOutsideLevelSevenOrWithoutRegisters) {
 TEST(Dot7Adapter, KindSevenKeepsWhatItIsTold) {
     ScanController board(dot7Board(7));
     uint16_t pins = 2, command = 0x0310;
-    ASSERT_EQ(board.adapter()->Dot7Notify(board.context(), 0, 0, 0x1002, 0, &pins), 0);
-    ASSERT_EQ(board.adapter()->Dot7Notify(board.context(), 0, 0, 0x1000, 0, &command), 0);
+    ASSERT_EQ(board.adapter()->Dot7Notify(board.context(), 0, 0, MRL_NOTIFY_PIN_COUNT, 0, &pins), 0);
+    ASSERT_EQ(board.adapter()->Dot7Notify(board.context(), 0, 0, MRL_NOTIFY_TWO_PART_COMMAND, 0, &command), 0);
     EXPECT_EQ(board.dts().pinCount(), 2);
     EXPECT_EQ(board.dts().notifiedCommands(), std::vector<uint16_t>({0x0310}));
-    EXPECT_EQ(board.adapter()->Dot7Notify(board.context(), 0, 0, 0x1000, 0, nullptr), BoardRequestRefused);
+    EXPECT_EQ(board.adapter()->Dot7Notify(board.context(), 0, 0, MRL_NOTIFY_TWO_PART_COMMAND, 0, nullptr),
+              BoardRequestRefused);
 }
 
 TEST(Dot7Target, CommandsAtLevelTwoSetTheFormatAndReadBacksAnswer) {
@@ -105,7 +106,7 @@ TEST(Dot7Target, CommandsAtLevelTwoSetTheFormatAndReadBacksAnswer) {
     description.tsReadBackBit25 = true;
     ScanController board(description);
     BoardRequests req(board);
-    req.move(1, MRL_TAP_RUN_TEST_IDLE);
+    req.move(MRL_EXIT_SHORTEST, MRL_TAP_RUN_TEST_IDLE);
     req.setControlLevel(2, 64);
     req.command(2, 5);
     req.command(3, 9);  // OScan1
@@ -128,7 +129,7 @@ TEST(Dot7Target, CommandsAtLevelTwoSetTheFormatAndReadBacksAnswer) {
 TEST(Dot7Target, CommandsOutsideLevelTwoAreIgnored) {
     ScanController board(dot7Board(3));
     BoardRequests req(board);
-    req.move(1, MRL_TAP_RUN_TEST_IDLE);
+    req.move(MRL_EXIT_SHORTEST, MRL_TAP_RUN_TEST_IDLE);
     req.setControlLevel(3, 64);
     req.command(3, 9);
     req.setControlLevel(0, 64);
@@ -140,9 +141,10 @@ TEST(Dot7Target, CommandsOutsideLevelTwoAreIgnored) {
 TEST(Dot7Target, LeavingLevelTwoDropsAHalfCommand) {
     ScanController board(dot7Board(3));
     BoardRequests req(board);
-    req.move(1, MRL_TAP_RUN_TEST_IDLE);
+    req.move(MRL_EXIT_SHORTEST, MRL_TAP_RUN_TEST_IDLE);
     req.setControlLevel(2, 64);
-    req.fill(1, MRL_REGISTER_DATA, 1, MRL_TAP_RUN_TEST_IDLE, 3, 1);  // part one alone
+    req.fill(MRL_ENTRY_FROM_CURRENT, MRL_REGISTER_DATA, MRL_EXIT_SHORTEST, MRL_TAP_RUN_TEST_IDLE, 3,
+             1);  // part one alone
     req.setControlLevel(2, 64);
     req.command(3, 10);  // OScan2, read as a whole command
     EXPECT_EQ(board.ts()->format(), 8u);

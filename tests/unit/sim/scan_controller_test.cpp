@@ -54,9 +54,9 @@ struct RouteCase {
     std::vector<S> route;
 };
 
-void toIdle(BoardRequests &r) { r.move(1, Idle); }
-void toPauseDr(BoardRequests &r) { r.move(1, PauseDr); }
-void toPauseIr(BoardRequests &r) { r.fill(1, IR, 1, PauseIr, 13, 1); }
+void toIdle(BoardRequests &r) { r.move(MRL_EXIT_SHORTEST, Idle); }
+void toPauseDr(BoardRequests &r) { r.move(MRL_EXIT_SHORTEST, PauseDr); }
+void toPauseIr(BoardRequests &r) { r.fill(MRL_ENTRY_FROM_CURRENT, IR, MRL_EXIT_SHORTEST, PauseIr, 13, 1); }
 
 TEST(ScanControllerRoutes, RequestsWalkTheRoutesTheLibraryReliesOn) {
     const std::vector<RouteCase> cases = {
@@ -66,42 +66,44 @@ TEST(ScanControllerRoutes, RequestsWalkTheRoutesTheLibraryReliesOn) {
          {S::SelectDr, S::CaptureDr, S::Exit1Dr, S::PauseDr}},
         {"move Pause-DR to Pause-DR by exit path 2 recaptures",
          toPauseDr,
-         [](BoardRequests &r) { r.move(2, PauseDr); },
+         [](BoardRequests &r) { r.move(MRL_EXIT_VIA_UPDATE_DR, PauseDr); },
          {S::Exit2Dr, S::UpdateDr, S::SelectDr, S::CaptureDr, S::Exit1Dr, S::PauseDr}},
         {"move Pause-DR to idle passes Update-DR", toPauseDr, toIdle, {S::Exit2Dr, S::UpdateDr, S::RunTestIdle}},
         {"move Pause-IR by exit path 2 updates the instruction",
          toPauseIr,
-         [](BoardRequests &r) { r.move(2, PauseDr); },
+         [](BoardRequests &r) { r.move(MRL_EXIT_VIA_UPDATE_DR, PauseDr); },
          {S::Exit2Ir, S::UpdateIr, S::SelectDr, S::CaptureDr, S::Exit1Dr, S::PauseDr}},
         {"entry 1 from Pause-DR continues the same scan",
          toPauseDr,
-         [](BoardRequests &r) { r.fill(1, DR, 1, PauseDr, 8, 1); },
+         [](BoardRequests &r) { r.fill(MRL_ENTRY_FROM_CURRENT, DR, MRL_EXIT_SHORTEST, PauseDr, 8, 1); },
          {S::Exit2Dr, S::ShiftDr, S::Exit1Dr, S::PauseDr}},
         {"entry 2 from Pause-DR passes Update-DR and a new capture",
          toPauseDr,
-         [](BoardRequests &r) { r.fill(2, DR, 1, Idle, 1, 1); },
+         [](BoardRequests &r) { r.fill(MRL_ENTRY_VIA_UPDATE_DR, DR, MRL_EXIT_SHORTEST, Idle, 1, 1); },
          {S::Exit2Dr, S::UpdateDr, S::SelectDr, S::CaptureDr, S::ShiftDr, S::Exit1Dr, S::UpdateDr, S::RunTestIdle}},
         {"data scan from Pause-IR passes Update-IR, then Capture-DR",
          toPauseIr,
-         [](BoardRequests &r) { r.fill(1, DR, 1, PauseDr, 3, 1); },
+         [](BoardRequests &r) { r.fill(MRL_ENTRY_FROM_CURRENT, DR, MRL_EXIT_SHORTEST, PauseDr, 3, 1); },
          {S::Exit2Ir, S::UpdateIr, S::SelectDr, S::CaptureDr, S::ShiftDr, S::Exit1Dr, S::PauseDr}},
         {"instruction scan from Pause-DR passes Update-DR, then Capture-IR",
          toPauseDr,
-         [](BoardRequests &r) { r.fill(1, IR, 1, PauseIr, 13, 1); },
+         [](BoardRequests &r) { r.fill(MRL_ENTRY_FROM_CURRENT, IR, MRL_EXIT_SHORTEST, PauseIr, 13, 1); },
          {S::Exit2Dr, S::UpdateDr, S::SelectDr, S::SelectIr, S::CaptureIr, S::ShiftIr, S::Exit1Ir, S::PauseIr}},
         {"instruction fill ending in Pause-DR passes Update-IR and Capture-DR",
          toIdle,
-         [](BoardRequests &r) { r.fill(1, IR, 1, PauseDr, 13, 1); },
+         [](BoardRequests &r) { r.fill(MRL_ENTRY_FROM_CURRENT, IR, MRL_EXIT_SHORTEST, PauseDr, 13, 1); },
          {S::SelectDr, S::SelectIr, S::CaptureIr, S::ShiftIr, S::Exit1Ir, S::UpdateIr, S::SelectDr, S::CaptureDr,
           S::Exit1Dr, S::PauseDr}},
         {"exit path 2 of a data scan recaptures without shifting",
          toIdle,
-         [](BoardRequests &r) { r.fill(1, DR, 2, PauseDr, 5, 1); },
+         [](BoardRequests &r) { r.fill(MRL_ENTRY_FROM_CURRENT, DR, MRL_EXIT_VIA_UPDATE_DR, PauseDr, 5, 1); },
          {S::SelectDr, S::CaptureDr, S::ShiftDr, S::Exit1Dr, S::UpdateDr, S::SelectDr, S::CaptureDr, S::Exit1Dr,
           S::PauseDr}},
         {"end state Test-Logic-Reset",
          toIdle,
-         [](BoardRequests &r) { r.fill(1, DR, 1, MRL_TAP_TEST_LOGIC_RESET, 2, 0); },
+         [](BoardRequests &r) {
+             r.fill(MRL_ENTRY_FROM_CURRENT, DR, MRL_EXIT_SHORTEST, MRL_TAP_TEST_LOGIC_RESET, 2, 0);
+         },
          {S::SelectDr, S::CaptureDr, S::ShiftDr, S::Exit1Dr, S::UpdateDr, S::SelectDr, S::SelectIr, S::TestLogicReset}},
     };
     for (const RouteCase &c : cases) {
@@ -113,12 +115,13 @@ TEST(ScanControllerRoutes, RequestsWalkTheRoutesTheLibraryReliesOn) {
 
 TEST(ScanControllerRoutes, ImpossibleRequestsAreRefusedAndLeaveTheTap) {
     Bench bench;
-    bench.req.move(1, Idle);
-    EXPECT_EQ(bench.req.move(2, Idle), BoardRequestRefused);              // exit path 2 ends in Pause-DR only
-    EXPECT_EQ(bench.req.move(1, 3), BoardRequestRefused);                 // not a state the library names
-    EXPECT_EQ(bench.req.fill(1, 3, 1, Idle, 4, 1), BoardRequestRefused);  // no register 3
-    EXPECT_EQ(bench.req.fill(3, DR, 1, Idle, 4, 1), BoardRequestRefused);
-    EXPECT_EQ(bench.req.fill(1, DR, 1, Idle, 0, 1), BoardRequestRefused);
+    bench.req.move(MRL_EXIT_SHORTEST, Idle);
+    EXPECT_EQ(bench.req.move(MRL_EXIT_VIA_UPDATE_DR, Idle), BoardRequestRefused);  // exit path 2 ends in Pause-DR only
+    EXPECT_EQ(bench.req.move(MRL_EXIT_SHORTEST, 3), BoardRequestRefused);          // not a state the library names
+    EXPECT_EQ(bench.req.fill(MRL_ENTRY_FROM_CURRENT, 3, MRL_EXIT_SHORTEST, Idle, 4, 1),
+              BoardRequestRefused);  // no register 3
+    EXPECT_EQ(bench.req.fill(3, DR, MRL_EXIT_SHORTEST, Idle, 4, 1), BoardRequestRefused);
+    EXPECT_EQ(bench.req.fill(MRL_ENTRY_FROM_CURRENT, DR, MRL_EXIT_SHORTEST, Idle, 0, 1), BoardRequestRefused);
     EXPECT_EQ(bench.req.a.MoveTo(bench.req.c, nullptr, nullptr, 1), BoardRequestRefused);
     EXPECT_EQ(bench.req.a.ScanInOut(bench.req.c, nullptr, nullptr), BoardRequestRefused);
     EXPECT_EQ(bench.board.tapState(), S::RunTestIdle);
@@ -138,8 +141,8 @@ void expectDelay(ScanController &board, uint32_t delay) {
     BoardRequests req(board);
     const std::vector<uint32_t> first = pattern(4, 7), second = pattern(4, 99);
     std::vector<uint32_t> in(4, 0);
-    ASSERT_EQ(req.shiftInOut(1, IR, PauseIr, 128, first.data(), in.data()), 0);
-    ASSERT_EQ(req.shiftInOut(1, IR, PauseIr, 128, second.data(), in.data()), 0);
+    ASSERT_EQ(req.shiftInOut(MRL_ENTRY_FROM_CURRENT, IR, PauseIr, 128, first.data(), in.data()), 0);
+    ASSERT_EQ(req.shiftInOut(MRL_ENTRY_FROM_CURRENT, IR, PauseIr, 128, second.data(), in.data()), 0);
     for (uint32_t i = 0; i < 128; ++i) {
         const bool expected = i < delay ? bitAt(first.data(), 128 - delay + i) : bitAt(second.data(), i - delay);
         ASSERT_EQ(bitAt(in.data(), i), expected) << "bit " << i << " with delay " << delay;
@@ -159,7 +162,7 @@ TEST(ScanControllerCapture, CaptureMayBeTheBufferShiftedOut) {
     ScanController board(threeDevices());
     BoardRequests req(board);
     std::vector<uint32_t> bits(2, 0xFFFFFFFFu), again(2, 0xFFFFFFFFu);
-    req.shiftInOut(1, IR, PauseIr, 64, bits.data(), bits.data());
+    req.shiftInOut(MRL_ENTRY_FROM_CURRENT, IR, PauseIr, 64, bits.data(), bits.data());
     // The capture values of the chain, nearest TDO first, then 51 of the ones.
     EXPECT_EQ(bits[0] & 0x1FFFu, 0x1u | 0x1u << 3 | 0x1u << 9);
     EXPECT_EQ(bits[0] >> 13, 0x7FFFFu);
@@ -169,10 +172,10 @@ TEST(ScanControllerCapture, CaptureMayBeTheBufferShiftedOut) {
 TEST(ScanControllerCapture, BypassedDataPathHoldsOneBitPerDevice) {
     ScanController board(threeDevices());
     BoardRequests req(board);
-    req.fill(1, IR, 1, PauseIr, 13, 1);
+    req.fill(MRL_ENTRY_FROM_CURRENT, IR, MRL_EXIT_SHORTEST, PauseIr, 13, 1);
     const uint32_t out = 0xFFFFFFFFu;
     uint32_t in = 0;
-    req.shiftInOut(1, DR, Idle, 32, &out, &in);
+    req.shiftInOut(MRL_ENTRY_FROM_CURRENT, DR, Idle, 32, &out, &in);
     EXPECT_EQ(in, 0xFFFFFFF8u);  // three captured zeros, then the ones
 }
 
@@ -212,9 +215,9 @@ TEST(ScanControllerClock, CapabilitiesAndInfo) {
     EXPECT_EQ(program, 1);
     EXPECT_EQ(measure, 0);
     EXPECT_EQ(a.MeasureClock(board.context(), &value), BoardRequestRefused);
-    ASSERT_EQ(a.QueryInfo(board.context(), 3, &flag, &value), 0);
+    ASSERT_EQ(a.QueryInfo(board.context(), MRL_INFO_CONTROLLER_KIND, &flag, &value), 0);
     EXPECT_EQ(value, 11u);
-    ASSERT_EQ(a.QueryInfo(board.context(), 2, &flag, &value), 0);
+    ASSERT_EQ(a.QueryInfo(board.context(), MRL_INFO_EXTRA_PATH_BITS, &flag, &value), 0);
     EXPECT_EQ(value, 2u);
     EXPECT_EQ(a.QueryInfo(board.context(), 4, &flag, &value), BoardRequestRefused);
     const RateRecord rate{1, {0, 0, 0}, 123456};
@@ -289,15 +292,15 @@ TEST(ScanControllerSlots, ChannelTwoKeepsEveryPostedPairAndFailuresAreReturned) 
 
 TEST(ScanControllerFaults, SlotFailsOnItsNthCallOrAlways) {
     BoardDescription description = threeDevices();
-    description.faults.slots = {{12, 2, -350}, {51, 0, -77}};
+    description.faults.slots = {{MRL_ADAPTER_MOVE_TO, 2, -350}, {MRL_ADAPTER_SYNCHRONIZE, 0, -77}};
     ScanController board(description);
     BoardRequests req(board);
-    EXPECT_EQ(req.move(1, Idle), 0);
-    EXPECT_EQ(req.move(1, PauseDr), -350);
+    EXPECT_EQ(req.move(MRL_EXIT_SHORTEST, Idle), 0);
+    EXPECT_EQ(req.move(MRL_EXIT_SHORTEST, PauseDr), -350);
     EXPECT_EQ(board.tapState(), S::RunTestIdle);  // the failed move did nothing
-    EXPECT_EQ(req.move(1, PauseDr), 0);
+    EXPECT_EQ(req.move(MRL_EXIT_SHORTEST, PauseDr), 0);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(req.a.Synchronize(req.c, 12, 0), -77);
-    EXPECT_EQ(board.callCount(12), 3u);
+    EXPECT_EQ(board.callCount(MRL_ADAPTER_MOVE_TO), 3u);
 }
 
 TEST(ScanControllerFaults, ControllerFaultsLastUntilTheirRecoveryOrAlways) {
@@ -354,8 +357,8 @@ TEST(ScanControllerFaults, PathFaultsChangeOnlyTheirPath) {
         BoardRequests req(board);
         const std::vector<uint32_t> out = pattern(8, 5);
         std::vector<uint32_t> in(8, 0);
-        req.fill(1, IR, 1, PauseIr, 13, 1);  // every device in bypass: 3 bits
-        ASSERT_EQ(req.shiftInOut(1, DR, PauseDr, 256, out.data(), in.data()), 0);
+        req.fill(MRL_ENTRY_FROM_CURRENT, IR, MRL_EXIT_SHORTEST, PauseIr, 13, 1);  // every device in bypass: 3 bits
+        ASSERT_EQ(req.shiftInOut(MRL_ENTRY_FROM_CURRENT, DR, PauseDr, 256, out.data(), in.data()), 0);
         unsigned ones = 0, delayedMatches = 0;
         for (uint32_t i = 0; i < 256; ++i) {
             ones += bitAt(in.data(), i);
