@@ -1,9 +1,24 @@
 #include "sim/scan_controller.h"
 
+#include <bitset>
 #include <stdexcept>
 
 namespace morlo::sim {
 namespace {
+
+// A capture's summary: its bit count, its ones and its first bits.
+CaptureSummary summarise(const uint32_t *bits, uint64_t count) {
+    CaptureSummary summary;
+    summary.bits = count;
+    summary.headBits = static_cast<unsigned>(count < 32 ? count : 32);
+    for (uint64_t word = 0; word * 32 < count; ++word) {
+        const uint64_t valid = count - word * 32;
+        const uint32_t mask = valid >= 32 ? 0xFFFFFFFFu : (1u << valid) - 1u;
+        summary.ones += std::bitset<32>(bits[word] & mask).count();
+    }
+    summary.head = bits[0] & (summary.headBits == 32 ? 0xFFFFFFFFu : (1u << summary.headBits) - 1u);
+    return summary;
+}
 
 // What GetTapState reports while the TAP-away fault is on.
 constexpr TapState AwayState = TapState::Exit2Dr;
@@ -163,7 +178,10 @@ int32_t ScanController::scanFill(const ScanRecord *record, const FillDescriptor 
 int32_t ScanController::scanData(const ScanRecord *record, const DataDescriptor *data, bool capture) {
     if (record == nullptr || data == nullptr || data->outBits == nullptr) return BoardRequestRefused;
     if (capture && data->inBits == nullptr) return BoardRequestRefused;
-    return engine_.scan(*record, record->bitCount, data->outBits, capture ? data->inBits : nullptr);
+    const int32_t result = engine_.scan(*record, record->bitCount, data->outBits, capture ? data->inBits : nullptr);
+    if (result == 0 && capture)
+        captures_[record->registerId == MRL_REGISTER_INSTRUCTION ? 0 : 1] = summarise(data->inBits, record->bitCount);
+    return result;
 }
 
 // ---- record channel ----

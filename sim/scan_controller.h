@@ -31,6 +31,14 @@ struct PostedRecord {
     uint32_t value;
 };
 
+// What the last captured scan of one path gave the controller.
+struct CaptureSummary {
+    uint64_t bits = 0;  // 0: the path was never captured
+    uint64_t ones = 0;
+    uint64_t head = 0;  // the first headBits captured bits, bit 0 first
+    unsigned headBits = 0;
+};
+
 struct ResetScanCall {
     std::array<uint8_t, 6> flags;
 };
@@ -71,6 +79,7 @@ public:
     const std::vector<int32_t> &failureReports() const { return failures_; }
     const std::vector<ResetScanCall> &resetScans() const { return resets_; }
     uint32_t callCount(uint32_t slot) const { return faults_.callCount(slot); }
+    const CaptureSummary &lastCapture(ScanPath path) const { return captures_[path == ScanPath::Instruction ? 0 : 1]; }
 
 private:
     template <typename Work>
@@ -128,6 +137,7 @@ private:
     std::vector<int32_t> failures_;
     std::vector<ResetScanCall> resets_;
     std::vector<uint32_t> fillBits_;
+    CaptureSummary captures_[2];  // instruction, data
 };
 
 }  // namespace morlo::sim

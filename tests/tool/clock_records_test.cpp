@@ -84,10 +84,13 @@ TEST(ClockRecords, RecordsOutsideTheVocabularyAreKeptAsUndecoded) {
     EXPECT_EQ(account.undecoded[0], "tag 0x901 value 0x1");
 }
 
-TEST(ClockRecords, SettingsReadAsMegahertz) {
+TEST(ClockRecords, SettingsReadInTheUnitThatFits) {
     EXPECT_EQ(describeSetting(setting(3, 19)), "10.375 MHz (3,19)");
-    EXPECT_EQ(describeSetting(setting(-1, 0)), "0.5 MHz (-1,0)");
-    EXPECT_EQ(describeSetting(setting(-11, 0)), "0.00048828125 MHz (-11,0)");
+    EXPECT_EQ(describeSetting(setting(0, 0)), "1 MHz (0,0)");
+    EXPECT_EQ(describeSetting(setting(-1, 0)), "500 kHz (-1,0)");
+    EXPECT_EQ(describeSetting(setting(-9, 0)), "1.953125 kHz (-9,0)");
+    EXPECT_EQ(describeSetting(setting(-10, 0)), "976.5625 Hz (-10,0)");
+    EXPECT_EQ(describeSetting(setting(-11, 0)), "488.28125 Hz (-11,0)");
 }
 
 TEST(ClockWindow, FromTheConfiguredTargetAndRetreat) {

@@ -38,8 +38,8 @@ constexpr OutcomeName Outcomes[] = {
     {7, "scan error -351"},
     {8, "scan error -352"},
     {9, "scan error -353"},
-    {10, "data mismatch, instruction path constant"},
-    {11, "data mismatch, data path constant"},
+    {ScanOutcomeInstructionConstant, "data mismatch, instruction path constant"},
+    {ScanOutcomeDataConstant, "data mismatch, data path constant"},
 };
 constexpr unsigned OutcomePass = 3;
 
@@ -195,11 +195,22 @@ std::string formatMHz(double mhz) {
     return text;
 }
 
+std::string formatHz(double hz) {
+    char text[40];
+    if (hz >= 1e6)
+        std::snprintf(text, sizeof text, "%.9g MHz", hz / 1e6);
+    else if (hz >= 1e3)
+        std::snprintf(text, sizeof text, "%.9g kHz", hz / 1e3);
+    else
+        std::snprintf(text, sizeof text, "%.9g Hz", hz);
+    return text;
+}
+
 std::string describeSetting(ClockSetting setting) {
     if (setting == NoClockSetting) return "the clock in force (nothing programmed)";
     char pair[24];
     std::snprintf(pair, sizeof pair, " (%d,%u)", static_cast<std::int8_t>((setting >> 8) & 0xFFu), setting & 0xFFu);
-    return formatMHz(settingMHz(setting)) + " MHz" + pair;
+    return formatHz(settingMHz(setting) * 1e6) + pair;
 }
 
 }  // namespace morlo::tool

@@ -25,6 +25,9 @@ struct CalibrationPass {
     std::optional<std::uint32_t> expectedHz, measuredHz, deviationHz;
 };
 
+// Outcomes of a data test that name a constant path.
+constexpr unsigned ScanOutcomeInstructionConstant = 10, ScanOutcomeDataConstant = 11;
+
 // One data test at a clock setting (or a step that skipped it).
 struct ScanTry {
     int number = 0;     // 1-based among the tries of the clock choice
@@ -57,9 +60,11 @@ double settingMHz(ClockSetting setting);
 // Whether the clock choice was a search (climb, bisect, retreat tries).
 bool searched(const ConnectAccount &account);
 
-// "10.375 MHz (3,19)", or "the clock in force (nothing programmed)".
+// "10.375 MHz (3,19)", "500 kHz (-1,0)", or "the clock in force (nothing programmed)".
 std::string describeSetting(ClockSetting setting);
 // A frequency in MHz with as many digits as it needs ("0.5", "10.375", "0.000488281").
 std::string formatMHz(double mhz);
+// A frequency in the unit that reads best: "10.375 MHz", "500 kHz", "488.28125 Hz".
+std::string formatHz(double hz);
 
 }  // namespace morlo::tool

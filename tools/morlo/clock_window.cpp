@@ -32,6 +32,7 @@ std::optional<ClockWindow> searchWindow(const std::string *frequencyText, const 
         retreat = static_cast<std::uint32_t>(value);
     }
     ClockWindow window;
+    window.floor = floor;
     targetWindow(target, retreat, floor, ceiling, &window.low, &window.high);
     return window;
 }

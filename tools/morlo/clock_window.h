@@ -15,6 +15,7 @@ namespace morlo::tool {
 struct ClockWindow {
     ClockSetting low = NoClockSetting;
     ClockSetting high = NoClockSetting;
+    ClockSetting floor = NoClockSetting;  // the controller's lowest clock
 };
 
 // frequencyText and retreatText: the texts of "KOVIT.TCLK_FREQUENCY" and

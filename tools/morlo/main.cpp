@@ -1,6 +1,6 @@
 // morlo: runs the scan morlo library against a board file and reports what it
-// found. Exit status 0 success, 1 the library returned a failure, 2 bad usage
-// or a bad board file.
+// found. Exit status 0 sound, 1 the library returned a failure, 2 bad usage or
+// a bad board file, 3 the library succeeded but the chain is not sound.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -18,12 +18,11 @@
 #include "tools/morlo/report.h"
 #include "tools/morlo/session.h"
 #include "tools/morlo/svg.h"
+#include "tools/morlo/verdict.h"
 
 namespace {
 
 using namespace morlo;
-
-constexpr int ExitSuccess = 0, ExitLibraryFailure = 1, ExitUsage = 2;
 
 struct CommandLine {
     std::string library;
@@ -37,7 +36,7 @@ struct CommandLine {
 
 int usageError(const std::string &message) {
     std::cerr << "morlo: " << message << "\n";
-    return ExitUsage;
+    return tool::ExitUsage;
 }
 
 const std::string *propertyText(const host::BoardFile &board, const char *name) {
@@ -72,11 +71,7 @@ int runBoardCommand(const std::string &command, const std::vector<tool::Stage> &
             report.notes.push_back("undecoded record " + record);
     }
 
-    const nlohmann::ordered_json *programmed = tool::lastFact(report, "clock_programmed");
-    if (command == "clock" && report.result == 0 && programmed != nullptr && *programmed == 0)
-        report.notes.push_back(
-            "nothing was programmed: slots 0 and 1 program the clock only for the "
-            "fixed-frequency programs (KOVIT.TCLK_PROGRAM specific, adaptive or inverter)");
+    report.verdict = tool::judgeRun(report, board);
 
     if (line.json)
         std::cout << tool::jsonText(tool::reportJson(report)) << "\n";
@@ -85,7 +80,7 @@ int runBoardCommand(const std::string &command, const std::vector<tool::Stage> &
 
     if (!line.svg.empty()) {
         tool::SearchPicture picture;
-        picture.title = "morlo connect " + boardPath + ": " + tool::describeCode(report.result);
+        picture.title = "morlo connect " + boardPath + ": " + tool::verdictHeadline(*report.verdict);
         picture.tries = report.connect->tries;
         picture.window = report.window;
         if (report.result == 0) picture.finalClock = tool::finalClock(*report.connect);
@@ -93,7 +88,7 @@ int runBoardCommand(const std::string &command, const std::vector<tool::Stage> &
         file << tool::drawSearch(picture);
         if (!file.flush()) return usageError(line.svg + ": cannot write the picture");
     }
-    return report.result == 0 ? ExitSuccess : ExitLibraryFailure;
+    return tool::exitStatus(*report.verdict);
 }
 
 // The options a command takes beyond --library and --json, added to each
@@ -156,7 +151,7 @@ int run(int argc, char **argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &failure) {
-        return app.exit(failure) == 0 ? ExitSuccess : ExitUsage;
+        return app.exit(failure) == 0 ? tool::ExitSound : tool::ExitUsage;
     }
 
     if (app.get_subcommands().empty())
@@ -167,10 +162,10 @@ int run(int argc, char **argv) {
     std::string error;
     if (!host::loadLibrary(libraryPath, &library, &error)) return usageError(error);
 
-    int status = ExitSuccess;
+    int status = tool::ExitSound;
     if (identity->parsed()) {
-        status = tool::printIdentity(library, libraryPath, line.json, std::cout) == 0 ? ExitSuccess
-                                                                                      : ExitLibraryFailure;
+        status = tool::printIdentity(library, libraryPath, line.json, std::cout) == 0 ? tool::ExitSound
+                                                                                      : tool::ExitLibraryFailure;
     } else if (connect->parsed()) {
         status = runBoardCommand("connect", {{"connect", {MRL_SLOT_CONNECT_SCAN_PATH}}}, line, library, libraryPath);
     } else if (clock->parsed()) {

@@ -51,13 +51,6 @@ std::string pathLength(const ConnectAccount &account, const std::optional<std::u
     return text;
 }
 
-nlohmann::ordered_json settingJson(ClockSetting setting) {
-    if (setting == NoClockSetting) return nullptr;
-    return {{"mhz", settingMHz(setting)},
-            {"exponent", static_cast<std::int8_t>((setting >> 8) & 0xFFu)},
-            {"fraction", setting & 0xFFu}};
-}
-
 nlohmann::ordered_json tryJson(const ScanTry &test) {
     return {{"try", test.number},
             {"phase", test.phase},
@@ -102,8 +95,8 @@ void printConnect(const Report &report, const ConnectAccount &account, std::ostr
 
     out << "Clock choice";
     if (report.window)
-        out << " (target window " << formatMHz(settingMHz(report.window->low)) << " to "
-            << formatMHz(settingMHz(report.window->high)) << " MHz)";
+        out << " (target window " << formatHz(settingMHz(report.window->low) * 1e6) << " to "
+            << formatHz(settingMHz(report.window->high) * 1e6) << ")";
     out << "\n";
     if (account.tries.empty()) out << "  no tries\n";
     for (const ScanTry &test : account.tries) {
@@ -123,6 +116,13 @@ void printConnect(const Report &report, const ConnectAccount &account, std::ostr
 }
 
 }  // namespace
+
+nlohmann::ordered_json settingJson(ClockSetting setting) {
+    if (setting == NoClockSetting) return nullptr;
+    return {{"exponent", static_cast<std::int8_t>((setting >> 8) & 0xFFu)},
+            {"fraction", setting & 0xFFu},
+            {"hz", settingMHz(setting) * 1e6}};
+}
 
 std::string codeMeaning(std::int32_t code) {
     const char *meaning = meaningOf(code);
@@ -156,6 +156,7 @@ void printReport(const Report &report, std::ostream &out) {
     }
     for (const std::string &note : report.notes) out << "note: " << note << "\n";
     out << "Result: " << describeCode(report.result) << "\n";
+    if (report.verdict) printVerdict(*report.verdict, out);
 }
 
 std::string jsonText(const nlohmann::ordered_json &json) {
@@ -212,6 +213,7 @@ nlohmann::ordered_json reportJson(const Report &report) {
     json["board_after"] = board;
     json["notes"] = report.notes;
     json["result"] = {{"code", report.result}, {"meaning", codeMeaning(report.result)}};
+    json["verdict"] = report.verdict ? verdictJson(*report.verdict) : nlohmann::ordered_json(nullptr);
     return json;
 }
 

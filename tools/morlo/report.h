@@ -12,6 +12,7 @@
 
 #include "tools/morlo/clock_records.h"
 #include "tools/morlo/clock_window.h"
+#include "tools/morlo/verdict.h"
 
 namespace morlo::tool {
 
@@ -36,6 +37,20 @@ struct BoardSnapshot {
     std::vector<BoardFact> facts;
 };
 
+// A clock the run programmed, and the slot whose operation did it.
+struct ProgrammedClock {
+    int slot = 0;
+    ClockSetting setting = NoClockSetting;
+};
+
+// The last bits a path gave the controller in a captured scan.
+struct PathCapture {
+    std::string path;  // "instruction" or "data"
+    std::uint64_t bits = 0;
+    std::uint64_t ones = 0;
+    std::string head;  // the first bits, in the order they were shifted out, as 0 and 1
+};
+
 struct Report {
     std::string command;  // "connect", "clock", "dot7 up", ...
     std::string boardPath;
@@ -46,8 +61,12 @@ struct Report {
     std::optional<ConnectAccount> connect;  // the decoded clock test records of a connect
     std::optional<ClockWindow> window;
     std::vector<BoardSnapshot> board;
-    std::int32_t result = 0;  // the first failure, or 0
+    std::optional<ClockSetting> clockInForce;  // after the run
+    std::vector<ProgrammedClock> programmed;   // every clock the operations programmed
+    std::vector<PathCapture> captures;         // the paths that were captured, instruction first
+    std::int32_t result = 0;                   // the first failure, or 0
     std::vector<std::string> notes;
+    std::optional<Verdict> verdict;  // judged once the run is over
 };
 
 // "code -113: the controller did not become ready ..." for any code the run can
@@ -55,6 +74,9 @@ struct Report {
 std::string describeCode(std::int32_t code);
 // The meaning alone.
 std::string codeMeaning(std::int32_t code);
+
+// A clock setting as JSON: {exponent, fraction, hz}, or null for no setting.
+nlohmann::ordered_json settingJson(ClockSetting setting);
 
 // The value of a board fact in the last snapshot, or null.
 const nlohmann::ordered_json *lastFact(const Report &report, const std::string &key);

@@ -120,6 +120,18 @@ std::vector<BoardFact> boardFacts(const sim::ScanController &board, bool dot7) {
     return facts;
 }
 
+void noteCaptures(const sim::ScanController &board, Report *report) {
+    const std::pair<sim::ScanPath, const char *> paths[] = {{sim::ScanPath::Instruction, "instruction"},
+                                                            {sim::ScanPath::Data, "data"}};
+    for (const auto &[path, name] : paths) {
+        const sim::CaptureSummary &summary = board.lastCapture(path);
+        if (summary.bits == 0) continue;
+        PathCapture capture{name, summary.bits, summary.ones, ""};
+        for (unsigned bit = 0; bit < summary.headBits; ++bit) capture.head += (summary.head >> bit & 1u) ? '1' : '0';
+        report->captures.push_back(capture);
+    }
+}
+
 }  // namespace
 
 const char *operationName(int slot) {
@@ -154,8 +166,12 @@ void runOnBoard(const host::LoadedLibrary &library, const host::BoardFile &board
         for (std::size_t s = 0; report->result == 0 && s < stages.size(); ++s) {
             for (std::size_t i = 0; report->result == 0 && i < stages[s].slots.size(); ++i) {
                 const int slot = stages[s].slots[i];
+                const std::size_t programmedBefore = controller.clock().programs().size();
                 report->result = table->slots[slot](handle);
                 report->slots.push_back({slot, operationName(slot), report->result});
+                const std::vector<sim::ClockProgramCall> &programs = controller.clock().programs();
+                for (std::size_t p = programmedBefore; p < programs.size(); ++p)
+                    report->programmed.push_back({slot, programs[p].setting});
             }
             if (!stages[s].slots.empty()) report->board.push_back({stages[s].name, boardFacts(controller, dot7)});
         }
@@ -169,6 +185,8 @@ void runOnBoard(const host::LoadedLibrary &library, const host::BoardFile &board
         }
     }
 
+    report->clockInForce = controller.clock().setting();
+    noteCaptures(controller, report);
     for (const sim::PostedRecord &posted : controller.postedRecords()) records->push_back({posted.tag, posted.value});
     for (const std::string &failure : source.conversionFailures()) report->notes.push_back("board source: " + failure);
 }

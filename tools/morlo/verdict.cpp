@@ -1,0 +1,290 @@
+#include "tools/morlo/verdict.h"
+
+#include <algorithm>
+
+#include "morlo/morlo.h"
+#include "tools/morlo/diagnosis.h"
+#include "tools/morlo/report.h"
+
+namespace morlo::tool {
+namespace {
+
+bool isSearchTry(const ScanTry &test) {
+    return test.phase == "climb" || test.phase == "bisect" || test.phase == "retreat";
+}
+
+bool isTested(const ScanTry &test) { return !test.skipped && test.setting != NoClockSetting; }
+
+// Settings compare by frequency: a larger grid index is a faster clock.
+double hzOf(ClockSetting setting) { return settingMHz(setting); }
+
+void fastestAndSlowest(const std::vector<ScanTry> &tries, ClockVerdict *clock) {
+    for (const ScanTry &test : tries) {
+        if (!isTested(test)) continue;
+        std::optional<ClockSetting> &kept = test.passed ? clock->fastestPass : clock->lowestFailure;
+        const bool better = !kept ||
+                            (test.passed ? hzOf(test.setting) > hzOf(*kept) : hzOf(test.setting) < hzOf(*kept));
+        if (better) kept = test.setting;
+    }
+}
+
+// The search ends in the retreat phase: its first try is the bisection's
+// result lowered by the retreat step, held at the window's low end when it
+// lies at or above it; later tries retreat again after a failure.
+void searchRule(const Report &report, const ConnectAccount &account, ClockVerdict *clock) {
+    const ScanTry &last = account.tries.back();
+    const ScanTry *bisected = nullptr;
+    int retreats = 0;
+    for (const ScanTry &test : account.tries) {
+        if (test.phase == "bisect") bisected = &test;
+        if (test.phase == "retreat") ++retreats;
+    }
+    const std::string chosen = describeSetting(last.setting);
+    if (report.window && last.setting == report.window->low) {
+        clock->rule = "window";
+        clock->ruleText = "the target window's low end, the target " + describeSetting(report.window->low) +
+                          ": the search passed at or above it and holds there";
+        return;
+    }
+    if (report.window && last.setting == report.window->floor) {
+        clock->rule = "floor";
+        clock->ruleText = "the controller's lowest clock: the retreat can go no lower";
+        return;
+    }
+    clock->rule = "retreat";
+    std::string base = bisected != nullptr ? describeSetting(bisected->setting) : std::string("the bisection's result");
+    if (bisected != nullptr && clock->fastestPass && bisected->setting == *clock->fastestPass)
+        base += ", the fastest pass,";
+    else
+        base = "the bisection's result " + base;
+    clock->ruleText = base + " lowered by the retreat step (KOVIT.TCLK_RETREAT) for margin";
+    if (retreats > 1) clock->ruleText += ", " + std::to_string(retreats) + " times until a try passed";
+}
+
+ClockVerdict connectClock(const Report &report, const ConnectAccount &account) {
+    ClockVerdict clock;
+    fastestAndSlowest(account.tries, &clock);
+    if (report.result != 0 || account.tries.empty()) {
+        clock.ruleText = report.result != 0 ? "none: the connect did not finish" : "none: no clock was chosen";
+        return clock;
+    }
+    const ScanTry &last = account.tries.back();
+    clock.chosen = last.setting != NoClockSetting ? std::optional<ClockSetting>(last.setting) : report.clockInForce;
+    if (isSearchTry(last)) {
+        searchRule(report, account, &clock);
+    } else if (last.phase == "fixed") {
+        clock.rule = "fixed_program";
+        clock.ruleText = "the configured program (KOVIT.TCLK_PROGRAM) names this clock; nothing was searched";
+    } else if (last.setting == NoClockSetting) {
+        clock.rule = "clock_in_force";
+        clock.ruleText = "nothing was programmed: the connect tested the clock in force";
+    } else {
+        clock.rule = "beginning";
+        clock.ruleText = "the beginning frequency (KOVIT.TCLK_BEGINNING); nothing was searched";
+    }
+    const bool calibrationOff = std::any_of(account.calibration.begin(), account.calibration.end(),
+                                            [](const CalibrationPass &pass) { return pass.off && *pass.off; });
+    if (calibrationOff) clock.ruleText += " (the calibration found the clock off, so the search was skipped)";
+    return clock;
+}
+
+std::string pathsNamed(bool instruction, bool data) {
+    if (instruction && data) return "both paths";
+    return instruction ? "the instruction path" : "the data path";
+}
+
+void connectProblems(const Report &report, const host::BoardFile &board, const ConnectAccount &account,
+                     std::vector<Problem> *problems) {
+    for (const CalibrationPass &pass : account.calibration) {
+        if (!pass.off || !*pass.off) continue;
+        std::string text = "calibration pass " + std::to_string(pass.pass) +
+                           " found the clock off by a sixteenth or more";
+        if (pass.expectedHz && pass.measuredHz)
+            text += ": expected " + formatHz(*pass.expectedHz) + ", measured " + formatHz(*pass.measuredHz);
+        problems->push_back({"calibration_off", text, calibrationDiagnosis(board)});
+    }
+    const bool measurementFailed = account.measurement && !account.measurement->passed;
+    if (measurementFailed)
+        problems->push_back({"measurement_failed", "the path measurement failed: " + account.measurement->outcomeText,
+                             measurementDiagnosis(report, board)});
+    const bool irZero = account.irLength && *account.irLength == 0;
+    const bool drZero = account.drLength && *account.drLength == 0;
+    if (irZero || drZero)
+        problems->push_back(
+            {"path_zero_bits", pathsNamed(irZero, drZero) + " measured 0 bits: no device answers there", {}});
+
+    int irConstant = 0, drConstant = 0, tested = 0, passed = 0;
+    for (const ScanTry &test : account.tries) {
+        irConstant += test.outcome == ScanOutcomeInstructionConstant;
+        drConstant += test.outcome == ScanOutcomeDataConstant;
+        if (!test.skipped) {
+            ++tested;
+            passed += test.passed;
+        }
+    }
+    if (irConstant + drConstant > 0)
+        problems->push_back({"constant_path",
+                             pathsNamed(irConstant > 0, drConstant > 0) + " returned constant data in " +
+                                 std::to_string(irConstant + drConstant) + " of " + std::to_string(tested) + " tries",
+                             measurementFailed ? std::vector<std::string>() : captureDiagnosis(report)});
+    if (report.result != 0) return;
+    if (tested == 0) {
+        problems->push_back({"not_tested",
+                             account.tries.empty() ? "no data test ran: the connect chose no clock"
+                                                   : "the data test was skipped (KOVIT.TCLK_TESTMODE nothing)",
+                             {}});
+    } else if (passed == 0) {
+        problems->push_back({"no_try_passed", "no try passed: the chain carried no data at any clock tried", {}});
+    } else if (!account.tries.back().passed) {
+        problems->push_back(
+            {"final_setting_failed",
+             "the final setting " + describeSetting(account.tries.back().setting) + " failed its data test",
+             {}});
+    }
+}
+
+// The IEEE 1149.7 operations may succeed without touching anything, when the
+// configuration does not ask for them; that is no adapter brought up.
+void dot7Problems(const Report &report, const host::BoardFile &board, std::vector<Problem> *problems) {
+    if (report.result != 0 || report.board.empty()) return;
+    int touched = 0;
+    for (const BoardFact &fact : report.board.front().facts)
+        if ((fact.key == "dts_accesses" || fact.key == "dts_commands" || fact.key == "ts_commands") &&
+            fact.value.is_number() && fact.value.get<long long>() > 0)
+            ++touched;
+    if (touched > 0) return;
+    const auto usage = board.properties.find("DOT7.DTS_USAGE");
+    std::string text = "the IEEE 1149.7 operations succeeded without touching the adapter or the target";
+    std::vector<std::string> diagnosis;
+    diagnosis.push_back(usage == board.properties.end()
+                            ? "DOT7.DTS_USAGE is not set: the operations do nothing unless it is 'enable'"
+                            : "DOT7.DTS_USAGE is '" + usage->second.text + "' (" + usage->second.origin +
+                                  "): the operations do the full bring-up only for 'enable'");
+    if (!boardHasDot7Adapter(board))
+        diagnosis.push_back("the board has no IEEE 1149.7 adapter (dts_kind " + std::to_string(board.target.dtsKind) +
+                            ")");
+    problems->push_back({"nothing_brought_up", text, diagnosis});
+}
+
+ClockVerdict programmedClock(const Report &report) {
+    ClockVerdict clock;
+    clock.chosen = report.clockInForce;
+    if (report.programmed.empty()) {
+        clock.rule = "clock_in_force";
+        clock.ruleText =
+            "nothing was programmed: slots 0 and 1 program the clock only for the fixed-frequency programs "
+            "(KOVIT.TCLK_PROGRAM specific, adaptive or inverter)";
+        return clock;
+    }
+    clock.rule = "programmed";
+    for (const ProgrammedClock &programmed : report.programmed)
+        clock.ruleText += std::string(clock.ruleText.empty() ? "" : ", then ") + "slot " +
+                          std::to_string(programmed.slot) + " programmed " + describeSetting(programmed.setting);
+    return clock;
+}
+
+std::string settingOrNone(const std::optional<ClockSetting> &setting, const char *none) {
+    return setting ? describeSetting(*setting) : std::string(none);
+}
+
+void row(std::ostream &out, const std::string &label, const std::string &value) {
+    out << "  " << label << std::string(label.size() < 28 ? 28 - label.size() : 1, ' ') << value << "\n";
+}
+
+}  // namespace
+
+Verdict judgeRun(const Report &report, const host::BoardFile &board) {
+    Verdict verdict;
+    if (report.result != 0)
+        verdict.problems.push_back({"library_failure", describeCode(report.result), failureDiagnosis(report, board)});
+    if (report.connect) {
+        verdict.clock = connectClock(report, *report.connect);
+        connectProblems(report, board, *report.connect, &verdict.problems);
+    } else if (report.command == "clock" && report.result == 0) {
+        verdict.clock = programmedClock(report);
+    } else if (report.command.rfind("dot7", 0) == 0) {
+        dot7Problems(report, board, &verdict.problems);
+    }
+    if (report.result != 0)
+        verdict.soundness = Soundness::LibraryFailure;
+    else if (!verdict.problems.empty())
+        verdict.soundness = Soundness::NotSound;
+    return verdict;
+}
+
+const char *soundnessWord(Soundness soundness) {
+    switch (soundness) {
+    case Soundness::Sound: return "sound";
+    case Soundness::LibraryFailure: return "library_failure";
+    case Soundness::NotSound: return "not_sound";
+    }
+    return "not_sound";
+}
+
+int exitStatus(const Verdict &verdict) {
+    switch (verdict.soundness) {
+    case Soundness::Sound: return ExitSound;
+    case Soundness::LibraryFailure: return ExitLibraryFailure;
+    case Soundness::NotSound: return ExitNotSound;
+    }
+    return ExitNotSound;
+}
+
+std::string verdictHeadline(const Verdict &verdict) {
+    if (verdict.soundness == Soundness::Sound)
+        return verdict.clock && verdict.clock->chosen ? "sound at " + describeSetting(*verdict.clock->chosen)
+                                                      : std::string("sound");
+    const std::string first = verdict.problems.empty() ? std::string() : ": " + verdict.problems.front().text;
+    return (verdict.soundness == Soundness::LibraryFailure ? "library failure" : "not sound") + first;
+}
+
+void printVerdict(const Verdict &verdict, std::ostream &out) {
+    out << "Verdict: ";
+    switch (verdict.soundness) {
+    case Soundness::Sound: out << "sound"; break;
+    case Soundness::LibraryFailure: out << "LIBRARY FAILURE"; break;
+    case Soundness::NotSound: out << "NOT SOUND"; break;
+    }
+    out << " (exit status " << exitStatus(verdict) << ")\n";
+    if (const std::optional<ClockVerdict> &clock = verdict.clock) {
+        if (clock->fastestPass || clock->lowestFailure) {
+            row(out, "fastest pass", settingOrNone(clock->fastestPass, "none"));
+            row(out, "lowest failure", settingOrNone(clock->lowestFailure, "none"));
+        }
+        if (clock->chosen) {
+            row(out, "chosen clock", describeSetting(*clock->chosen));
+            row(out, "chosen by", clock->ruleText);
+        } else {
+            row(out, "chosen clock", clock->ruleText);
+        }
+    }
+    for (const Problem &problem : verdict.problems) {
+        row(out, "problem", problem.text);
+        for (const std::string &line : problem.diagnosis) row(out, "", "- " + line);
+    }
+}
+
+nlohmann::ordered_json verdictJson(const Verdict &verdict) {
+    nlohmann::ordered_json json;
+    json["status"] = soundnessWord(verdict.soundness);
+    json["exit_status"] = exitStatus(verdict);
+    json["headline"] = verdictHeadline(verdict);
+    if (verdict.clock) {
+        const auto setting = [](const std::optional<ClockSetting> &value) {
+            return value ? settingJson(*value) : nlohmann::ordered_json(nullptr);
+        };
+        json["clock"] = {{"fastest_pass", setting(verdict.clock->fastestPass)},
+                         {"lowest_failure", setting(verdict.clock->lowestFailure)},
+                         {"chosen", setting(verdict.clock->chosen)},
+                         {"rule", verdict.clock->rule},
+                         {"rule_text", verdict.clock->ruleText}};
+    } else {
+        json["clock"] = nullptr;
+    }
+    json["problems"] = nlohmann::ordered_json::array();
+    for (const Problem &problem : verdict.problems)
+        json["problems"].push_back({{"kind", problem.kind}, {"text", problem.text}, {"diagnosis", problem.diagnosis}});
+    return json;
+}
+
+}  // namespace morlo::tool

@@ -1,0 +1,77 @@
+// The tool's own verdict on a run: is the chain sound, at what clock, chosen
+// by which rule, and which problems were found. The library's result code says
+// whether its operation succeeded by its own rules (in continue mode a data
+// mismatch only steers the search); the verdict says whether a board engineer
+// can rely on the chain. It decides the exit status and is printed, as text and
+// as JSON, after every board command.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "host/board_file.h"
+#include "tools/morlo/clock_records.h"
+
+namespace morlo::tool {
+
+struct Report;
+
+enum class Soundness {
+    Sound,           // exit status 0
+    LibraryFailure,  // exit status 1: the library returned a failure
+    NotSound,        // exit status 3: the library succeeded, the chain is not sound
+};
+
+// Exit statuses of the tool; 2 is bad usage or a bad file.
+constexpr int ExitSound = 0, ExitLibraryFailure = 1, ExitUsage = 2, ExitNotSound = 3;
+
+// One problem found. kind is a fixed word for scripts ("no_try_passed",
+// "final_setting_failed", "path_zero_bits", "measurement_failed",
+// "calibration_off", "constant_path", "not_tested", "nothing_brought_up",
+// "library_failure"); text the sentence for people; diagnosis what was seen
+// and what would help, one sentence each.
+struct Problem {
+    std::string kind;
+    std::string text;
+    std::vector<std::string> diagnosis;
+};
+
+// How the clock was chosen. rule is a fixed word: "window" (the search held at
+// the target, the window's low end), "retreat" (the bisection's result lowered
+// by the retreat step for margin), "floor" (the retreat reached the
+// controller's lowest clock), "fixed_program" (the configured program names
+// the clock), "beginning" (the plain branch at the beginning frequency),
+// "clock_in_force" (nothing was programmed), "programmed" (the clock command's
+// programming) or "none".
+struct ClockVerdict {
+    std::optional<ClockSetting> fastestPass;    // the highest setting whose data test passed
+    std::optional<ClockSetting> lowestFailure;  // the lowest setting whose data test failed
+    std::optional<ClockSetting> chosen;         // the clock left in force
+    std::string rule = "none";
+    std::string ruleText;
+};
+
+struct Verdict {
+    Soundness soundness = Soundness::Sound;
+    std::optional<ClockVerdict> clock;  // connect and clock
+    std::vector<Problem> problems;
+};
+
+// Judges a finished run of the board file's configuration.
+Verdict judgeRun(const Report &report, const host::BoardFile &board);
+
+// "sound", "library_failure", "not_sound".
+const char *soundnessWord(Soundness soundness);
+int exitStatus(const Verdict &verdict);
+// One line for titles: "sound at 9.875 MHz", "not sound: no try passed",
+// "library failure: code -234".
+std::string verdictHeadline(const Verdict &verdict);
+
+void printVerdict(const Verdict &verdict, std::ostream &out);
+nlohmann::ordered_json verdictJson(const Verdict &verdict);
+
+}  // namespace morlo::tool
