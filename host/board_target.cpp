@@ -26,6 +26,7 @@ const Field<sim::BoardDescription> TargetFields[] = {
     {"can_measure", &sim::BoardDescription::canMeasure},
     {"start_setting", &sim::BoardDescription::startSetting},
     {"max_working_hz", &sim::BoardDescription::maxWorkingHz},
+    {"error_seed", &sim::BoardDescription::errorSeed},
     {"measure_factor", &sim::BoardDescription::measureFactor},
     {"link_delay_minimum", &sim::BoardDescription::linkDelayMinimum},
     {"link_delay_maximum", &sim::BoardDescription::linkDelayMaximum},

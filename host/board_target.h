@@ -4,9 +4,9 @@
 // optional (the description's defaults stand) and unknown keys are errors:
 //
 //   extra_bits, controller_kind, can_program, can_measure, start_setting,
-//   max_working_hz, measure_factor, link_delay_minimum, link_delay_maximum,
-//   link_delay_start, end_delay_once, end_delay_many, dts_kind, ts_present,
-//   ts_read_back_bit25, ts_read_back_bit26, device_type
+//   max_working_hz, error_seed, measure_factor, link_delay_minimum,
+//   link_delay_maximum, link_delay_start, end_delay_once, end_delay_many,
+//   dts_kind, ts_present, ts_read_back_bit25, ts_read_back_bit26, device_type
 //   [[target.devices]]       ir_length, ir_capture, idcode
 //   [target.faults]          withhold_accepted, not_ready, lost_sync, tap_away
 //                            ("none", "until_recovery", "always")

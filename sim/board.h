@@ -69,7 +69,8 @@ struct BoardDescription {
     bool canProgram = true;
     bool canMeasure = true;
     uint32_t startSetting = 0xFF00;     // ClockSetting in force at power-up: (-1, 0), 500 kHz
-    uint64_t maxWorkingHz = 100000000;  // above it, captured data arrive one bit late
+    uint64_t maxWorkingHz = 100000000;  // above it, captured data arrive one bit late, some bits wrong
+    uint32_t errorSeed = 1;             // seeds the wrong bits of a clock above maxWorkingHz
     double measureFactor = 1.0;         // MeasureClock answers the clock in force times this
 
     // Link delay and scan end delays.

@@ -1,5 +1,6 @@
 #include "sim/clock_model.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace morlo::sim {
@@ -16,6 +17,12 @@ ClockModel::ClockModel(uint32_t startSetting, uint64_t maxWorkingHz, double meas
 void ClockModel::program(uint32_t program, uint32_t setting) {
     programs_.push_back({program, setting});
     if (setting != NoClockSetting) setting_ = setting;
+}
+
+double ClockModel::errorRate() const {
+    if (!tooFast()) return 0.0;
+    if (maxWorkingHz_ == 0) return MaxErrorRate;
+    return std::min(MaxErrorRate, (hz() / static_cast<double>(maxWorkingHz_) - 1.0) / 4.0);
 }
 
 uint32_t ClockModel::measuredHz() const {

@@ -5,7 +5,9 @@
 // the setting it is given in force, whatever the program (the board runs every
 // program at the given setting), until the next ProgramClock; "no setting"
 // (0x10000) leaves the clock as it is. Above the board's maximum working
-// frequency the captured data arrive one bit late. MeasureClock answers the
+// frequency the captured data are unreliable: they arrive one bit late, and
+// each bit is wrong with a rate that grows with the overshoot (see
+// errorRate(); late_capture.h applies both). MeasureClock answers the
 // frequency in force times the board's measurement factor.
 #pragma once
 
@@ -15,6 +17,7 @@
 namespace morlo::sim {
 
 constexpr uint32_t NoClockSetting = 0x10000;
+constexpr double MaxErrorRate = 0.25;
 
 // A ClockSetting in Hz: bits 8 to 15 a signed exponent e, bits 0 to 7 a
 // fraction m, 2^e * (1 + m / 64) MHz.
@@ -33,6 +36,10 @@ public:
     uint32_t setting() const { return setting_; }
     double hz() const { return clockSettingHz(setting_); }
     bool tooFast() const { return hz() > static_cast<double>(maxWorkingHz_); }
+    // The chance that one captured bit is wrong: 0 up to the maximum working
+    // frequency, then a quarter of the overshoot (hz / maximum - 1), at most
+    // MaxErrorRate.
+    double errorRate() const;
     uint32_t measuredHz() const;
 
     const std::vector<ClockProgramCall> &programs() const { return programs_; }

@@ -10,7 +10,7 @@ unsigned pathIndex(bool instructionPath) { return instructionPath ? 0 : 1; }
 }  // namespace
 
 ScanEngine::ScanEngine(const BoardDescription &board, const ClockModel &clock)
-    : chain_(board.devices), dot7_(board), clock_(clock), extraBits_(board.extraBits) {
+    : chain_(board.devices), dot7_(board), clock_(clock), extraBits_(board.extraBits), late_(board.errorSeed) {
     chain_.setObserver(this);
     pipeline_.resize(extraBits_);
     for (const PathFault &fault : board.faults.paths) {
@@ -95,7 +95,8 @@ int32_t ScanEngine::scan(const ScanRecord &record, uint64_t bitCount, const uint
 }
 
 // The path from the chain's TDO to the capture: a path fault of the scanned
-// path, the late bit while the clock is too fast, then the pipeline.
+// path, the late and unreliable bits while the clock is too fast, then the
+// pipeline.
 void ScanEngine::throughControllerPath(bool instructionPath, uint64_t bitCount, uint32_t *bits) {
     const unsigned index = pathIndex(instructionPath);
     spare_.assign(runOut_.size(), 0);
@@ -120,7 +121,7 @@ void ScanEngine::throughControllerPath(bool instructionPath, uint64_t bitCount, 
         case PathFaultKind::Long: delay(longStage_[index]); break;
         }
     }
-    if (clock_.tooFast()) delay(lateStage_);
+    late_.pass(clock_, bits, bitCount);
     delay(pipeline_);
 }
 

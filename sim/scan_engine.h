@@ -1,7 +1,8 @@
 // The scan controller's engine: it walks the TAP along the routes the
 // library's requests name, shifts the bits word-wide, and puts what the
 // target chain gives through the controller's own path: path faults, the
-// late bit of a clock that is too fast, and the pipeline (extra) bits.
+// late and unreliable bits of a clock that is too fast, and the pipeline
+// (extra) bits.
 //
 // Routes (each leg the shortest TMS route, see tap_state.h):
 // - entry 1: straight to Shift of the requested register. From Run-Test/Idle
@@ -31,6 +32,7 @@
 #include "sim/board.h"
 #include "sim/clock_model.h"
 #include "sim/dot7_link.h"
+#include "sim/late_capture.h"
 #include "sim/tap_chain.h"
 
 namespace morlo::sim {
@@ -78,7 +80,7 @@ private:
     PathFault pathFault_[2];  // by instruction (0) and data (1) path
     bool hasPathFault_[2] = {false, false};
     BitRegister longStage_[2];
-    BitRegister lateStage_{1};
+    LateCapture late_;
     BitRegister pipeline_;
     uint32_t noise_ = 0x2545F491u;  // state of the broken path's noise
     std::vector<uint32_t> runIn_, runOut_, spare_;

@@ -84,7 +84,8 @@ void clockSentences(const Report &report, const host::BoardFile &board, std::vec
     if (clockRangeOf(board.target.controllerKind, &floor, &ceiling) && settingMHz(floor) * 1e6 > limit)
         lines->push_back("the board is slower than its controller's lowest clock (" + describeSetting(floor) +
                          " for controller kind " + std::to_string(board.target.controllerKind) +
-                         "): no setting can measure it; a controller with a lower floor would");
+                         "): no setting can measure it; a controller kind whose lowest clock lies below " +
+                         formatHz(limit) + " would");
     else
         lines->push_back("a beginning clock at or below the limit would help (KOVIT.TCLK_BEGINNING)");
 }

@@ -3,6 +3,7 @@
 // slots and the fault switches.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 #include <vector>
 
@@ -181,7 +182,22 @@ TEST(ScanControllerCapture, BypassedDataPathHoldsOneBitPerDevice) {
 
 // ---- clock ----
 
-TEST(ScanControllerClock, ProgrammedSettingStaysInForceAndAboveTheMaximumDataArriveLate) {
+// The bits of a 4096-bit instruction scan that differ from the path's bits
+// delayed by delay shifts, after a first scan that fills the path.
+uint32_t wrongBits(ScanController &board, uint32_t delay) {
+    BoardRequests req(board);
+    const std::vector<uint32_t> first = pattern(128, 7), second = pattern(128, 99);
+    std::vector<uint32_t> in(128, 0);
+    req.shiftInOut(MRL_ENTRY_FROM_CURRENT, IR, PauseIr, 4096, first.data(), in.data());
+    req.shiftInOut(MRL_ENTRY_FROM_CURRENT, IR, PauseIr, 4096, second.data(), in.data());
+    uint32_t wrong = 0;
+    for (uint32_t i = 0; i < 4096; ++i)
+        wrong += bitAt(in.data(), i) !=
+                 (i < delay ? bitAt(first.data(), 4096 - delay + i) : bitAt(second.data(), i - delay));
+    return wrong;
+}
+
+TEST(ScanControllerClock, ProgrammedSettingStaysInForceAndMeasuresWithTheFactor) {
     BoardDescription description = threeDevices();
     description.maxWorkingHz = 20000000;
     description.measureFactor = 1.5;
@@ -199,7 +215,50 @@ TEST(ScanControllerClock, ProgrammedSettingStaysInForceAndAboveTheMaximumDataArr
     ASSERT_EQ(a.ProgramClock(board.context(), 1, 4, 0x0420), 0);  // 24 MHz
     ASSERT_EQ(a.MeasureClock(board.context(), &hz), 0);
     EXPECT_EQ(hz, 36000000u);
-    expectDelay(board, 14);
+}
+
+// Above the maximum the data arrive one bit late and some bits are wrong, more
+// of them the further the clock is above it; the same seed gives the same bits.
+TEST(ScanControllerClock, AboveTheMaximumDataArriveLateAndUnreliable) {
+    struct Case {
+        uint32_t setting;
+        double rate;  // the expected share of wrong bits
+    };
+    const Case cases[] = {
+        {0x0410, 0.0},                   // 20 MHz, the maximum itself
+        {0x0411, (20.25 / 20 - 1) / 4},  // 20.25 MHz, one grid step above
+        {0x0420, (24.0 / 20 - 1) / 4},   // 24 MHz
+        {0x0600, MaxErrorRate},          // 64 MHz: the rate's ceiling
+    };
+    for (const Case &c : cases) {
+        BoardDescription description = threeDevices();
+        description.maxWorkingHz = 20000000;
+        ScanController board(description);
+        board.adapter()->ProgramClock(board.context(), 1, 4, c.setting);
+        EXPECT_DOUBLE_EQ(board.clock().errorRate(), c.rate) << std::hex << c.setting;
+        const uint32_t wrong = wrongBits(board, c.rate == 0.0 ? 13 : 14);
+        // Binomial spread over 4096 bits: within five standard deviations.
+        const double expected = 4096 * c.rate, spread = 5 * std::sqrt(4096 * c.rate * (1 - c.rate));
+        EXPECT_GE(wrong, expected - spread) << std::hex << c.setting;
+        EXPECT_LE(wrong, expected + spread) << std::hex << c.setting;
+        if (c.rate > 0.0) {
+            EXPECT_GT(wrong, 0u) << std::hex << c.setting;
+        }
+    }
+
+    const auto capture = [](uint32_t seed) {
+        BoardDescription description = threeDevices();
+        description.maxWorkingHz = 20000000;
+        description.errorSeed = seed;
+        ScanController board(description);
+        board.adapter()->ProgramClock(board.context(), 1, 4, 0x0420);
+        BoardRequests req(board);
+        std::vector<uint32_t> out = pattern(128, 5), in(128, 0);
+        req.shiftInOut(MRL_ENTRY_FROM_CURRENT, IR, PauseIr, 4096, out.data(), in.data());
+        return in;
+    };
+    EXPECT_EQ(capture(7), capture(7));
+    EXPECT_NE(capture(7), capture(8));
 }
 
 TEST(ScanControllerClock, CapabilitiesAndInfo) {
