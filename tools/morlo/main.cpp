@@ -60,7 +60,9 @@ int runBoardCommand(const std::string &command, const std::vector<tool::Stage> &
     report.boardDescription = board.description;
     report.libraryPath = libraryPath;
     std::vector<tool::ClockRecord> records;
-    tool::runOnBoard(library, board, stages, &report, &records);
+    tool::runOnBoard(library, board, stages, command == "connect" || command == "scan", &report, &records);
+    // A scan shows the chain; the connect under it is only the slot's result.
+    if (command == "scan") report.board.clear();
     if (command == "connect") {
         report.connect = tool::decodeClockRecords(records);
         // The window the clock search aimed at, when there was a search.
@@ -131,6 +133,10 @@ int run(int argc, char **argv) {
     CLI::App *connect = app.add_subcommand("connect", "connect the scan path (slot 2) and report the clock search");
     connect->add_option("BOARD", line.board, boardHelp);
     addOptions(connect, runOptions | PictureOption, &line);
+    CLI::App *scan = app.add_subcommand(
+        "scan", "show the chain: device count, IDCODEs and instruction lengths (after a connect, slot 2)");
+    scan->add_option("BOARD", line.board, boardHelp);
+    addOptions(scan, runOptions, &line);
     CLI::App *clock = app.add_subcommand("clock", "program the configured and the beginning clock (slots 0 and 1)");
     clock->add_option("BOARD", line.board, boardHelp);
     addOptions(clock, runOptions, &line);
@@ -155,7 +161,7 @@ int run(int argc, char **argv) {
     }
 
     if (app.get_subcommands().empty())
-        return usageError("a command is needed: connect, clock, dot7, identity or check (morlo --help)");
+        return usageError("a command is needed: connect, scan, clock, dot7, identity or check (morlo --help)");
 
     const std::string libraryPath = line.library.empty() ? tool::defaultLibrary() : line.library;
     host::LoadedLibrary library;
@@ -168,6 +174,8 @@ int run(int argc, char **argv) {
                                                                                       : tool::ExitLibraryFailure;
     } else if (connect->parsed()) {
         status = runBoardCommand("connect", {{"connect", {MRL_SLOT_CONNECT_SCAN_PATH}}}, line, library, libraryPath);
+    } else if (scan->parsed()) {
+        status = runBoardCommand("scan", {{"connect", {MRL_SLOT_CONNECT_SCAN_PATH}}}, line, library, libraryPath);
     } else if (clock->parsed()) {
         status = runBoardCommand(
             "clock", {{"programming", {MRL_SLOT_PROGRAM_CLOCK_FREQUENCY, MRL_SLOT_PROGRAM_CLOCK_BEGINNING}}}, line,

@@ -5,6 +5,7 @@
 #include "host/board_property_source.h"
 #include "morlo/result_codes.h"
 #include "sim/board.h"
+#include "tools/morlo/chain_report.h"
 
 namespace morlo::tool {
 namespace {
@@ -33,11 +34,6 @@ std::string percent(std::uint32_t part, std::uint32_t whole) {
     return text;
 }
 
-// A row of the text report: the label padded to one column.
-void row(std::ostream &out, const std::string &label, const std::string &value) {
-    out << "  " << label << std::string(label.size() < 28 ? 28 - label.size() : 1, ' ') << value << "\n";
-}
-
 std::string optionalNumber(const std::optional<std::uint32_t> &value, const char *unit) {
     return value ? std::to_string(*value) + unit : std::string("not reported");
 }
@@ -59,11 +55,6 @@ nlohmann::ordered_json tryJson(const ScanTry &test) {
             {"outcome", test.outcomeText},
             {"passed", test.passed},
             {"skipped", test.skipped}};
-}
-
-template <typename Value>
-nlohmann::ordered_json orNull(const std::optional<Value> &value) {
-    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
 }
 
 void printConnect(const Report &report, const ConnectAccount &account, std::ostream &out) {
@@ -124,6 +115,10 @@ nlohmann::ordered_json settingJson(ClockSetting setting) {
             {"hz", settingMHz(setting) * 1e6}};
 }
 
+void row(std::ostream &out, const std::string &label, const std::string &value) {
+    out << "  " << label << std::string(label.size() < 28 ? 28 - label.size() : 1, ' ') << value << "\n";
+}
+
 std::string codeMeaning(std::int32_t code) {
     const char *meaning = meaningOf(code);
     return meaning != nullptr ? meaning : "a code of the scan controller, with no meaning known to morlo";
@@ -146,6 +141,7 @@ void printReport(const Report &report, std::ostream &out) {
     if (report.openCode) row(out, "open", describeCode(*report.openCode));
     for (const SlotResult &slot : report.slots)
         row(out, "slot " + std::to_string(slot.slot) + " " + slot.operation, describeCode(slot.code));
+    if (report.chain) printChain(*report.chain, out);
     if (report.connect) printConnect(report, *report.connect, out);
     for (const BoardSnapshot &snapshot : report.board) {
         out << "Board after " << snapshot.stage << "\n";
@@ -177,6 +173,7 @@ nlohmann::ordered_json reportJson(const Report &report) {
                                  {"operation", slot.operation},
                                  {"code", slot.code},
                                  {"meaning", codeMeaning(slot.code)}});
+    if (report.chain) json["chain"] = chainJson(*report.chain);
     if (report.connect) {
         const ConnectAccount &account = *report.connect;
         nlohmann::ordered_json calibration = nlohmann::ordered_json::array();

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/morlo/chain_view.h"
 #include "tools/morlo/clock_records.h"
 #include "tools/morlo/clock_window.h"
 #include "tools/morlo/verdict.h"
@@ -58,6 +59,7 @@ struct Report {
     std::string libraryPath;
     std::optional<std::int32_t> openCode;  // the handle's open
     std::vector<SlotResult> slots;
+    std::optional<ChainView> chain;         // the tool's own view of the chain
     std::optional<ConnectAccount> connect;  // the decoded clock test records of a connect
     std::optional<ClockWindow> window;
     std::vector<BoardSnapshot> board;
@@ -82,6 +84,13 @@ nlohmann::ordered_json settingJson(ClockSetting setting);
 const nlohmann::ordered_json *lastFact(const Report &report, const std::string &key);
 
 void printReport(const Report &report, std::ostream &out);
+// A row of the text report: the label padded to one column.
+void row(std::ostream &out, const std::string &label, const std::string &value);
+// An optional value in JSON: the value, or null.
+template <typename Value>
+nlohmann::ordered_json orNull(const std::optional<Value> &value) {
+    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+}
 // The JSON text of a document; bytes that are not UTF-8 (a --set text, say)
 // are replaced rather than refused.
 std::string jsonText(const nlohmann::ordered_json &json);

@@ -139,7 +139,7 @@ const char *operationName(int slot) {
 }
 
 void runOnBoard(const host::LoadedLibrary &library, const host::BoardFile &board, const std::vector<Stage> &stages,
-                Report *report, std::vector<ClockRecord> *records) {
+                bool chainView, Report *report, std::vector<ClockRecord> *records) {
     host::BoardPropertySource source(board.properties, board.hasProperties, board.deviceType);
     // The board file's target was checked when it was read, so the board builds.
     sim::ScanController controller(board.target);
@@ -188,6 +188,12 @@ void runOnBoard(const host::LoadedLibrary &library, const host::BoardFile &board
     report->clockInForce = controller.clock().setting();
     noteCaptures(controller, report);
     for (const sim::PostedRecord &posted : controller.postedRecords()) records->push_back({posted.tag, posted.value});
+    if (chainView) {
+        std::string source;
+        const std::optional<std::uint32_t> irTotal = libraryIrLength(decodeClockRecords(*records), &source);
+        report->chain = readChain(*controller.adapter(), controller.context(), irTotal, source);
+        if (report->result == 0) report->result = report->chain->result;
+    }
     for (const std::string &failure : source.conversionFailures()) report->notes.push_back("board source: " + failure);
 }
 

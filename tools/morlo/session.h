@@ -23,9 +23,11 @@ struct Stage {
 // Opens a handle on the board and runs the stages, stopping at the first
 // failure; fills the report's open code, slot results, result, board
 // snapshots and notes, and hands back the clock test records posted. A stage
-// without slots only opens the handle.
+// without slots only opens the handle. With chainView the tool then reads the
+// chain itself (report->chain), with the instruction length the records give;
+// a failure of that reading is the result when the library's run succeeded.
 void runOnBoard(const host::LoadedLibrary &library, const host::BoardFile &board, const std::vector<Stage> &stages,
-                Report *report, std::vector<ClockRecord> *records);
+                bool chainView, Report *report, std::vector<ClockRecord> *records);
 
 // The interface-table operation in a slot ("ConnectScanPath" for 2).
 const char *operationName(int slot);
