@@ -14,11 +14,9 @@ constexpr std::uint32_t UnknownIrFill = 1u << 16;
 // Ones that must come back after a path, proving where it ends.
 constexpr std::uint32_t TrailBits = 32;
 constexpr std::uint32_t IdcodeBits = 32;
-constexpr std::uint32_t InfoExtraBits = 2;
 
 // The constant columns of a buffer scan record, as the library sends them.
-constexpr std::uint32_t EntryCurrent = 1, ExitShortest = 1, ScanWord4 = 2, ScanWord5 = 4, ScanWord7 = 4;
-constexpr std::uint32_t WordArrayFormat = 2;
+constexpr std::uint32_t ScanWord4 = 2, ScanWord5 = 4, ScanWord7 = 4;
 
 bool allOnes(const std::vector<bool> &bits, std::size_t from, std::size_t count) {
     if (from + count > bits.size()) return false;
@@ -57,12 +55,12 @@ public:
             return failed("finding MoveTo, ScanInOut and QueryInfo in the ScanAdapter", MRL_BAD_ARGUMENT);
         std::uint8_t flag = 0;
         return succeeded("asking for the controller's extra path bits",
-                         adapter_.QueryInfo(context_, InfoExtraBits, &flag, &extraBits_));
+                         adapter_.QueryInfo(context_, MRL_INFO_EXTRA_PATH_BITS, &flag, &extraBits_));
     }
 
     bool move(std::uint32_t endState, const char *step) {
         ScanRecord record{};
-        record.exitPath = ExitShortest;
+        record.exitPath = MRL_EXIT_SHORTEST;
         record.endState = endState;
         return succeeded(step, adapter_.MoveTo(context_, &record, nullptr, 1));
     }
@@ -75,9 +73,9 @@ public:
         std::vector<std::uint32_t> out(sim::wordsFor(count), 0xFFFFFFFFu), in(out.size(), 0);
         for (std::size_t i = 0; i < tdi.size(); ++i) sim::setBitAt(out.data(), i, tdi[i]);
         ScanRecord record{};
-        record.entry = EntryCurrent;
+        record.entry = MRL_ENTRY_FROM_CURRENT;
         record.registerId = registerId;
-        record.exitPath = ExitShortest;
+        record.exitPath = MRL_EXIT_SHORTEST;
         record.endState = registerId == MRL_REGISTER_INSTRUCTION ? MRL_TAP_PAUSE_IR : MRL_TAP_PAUSE_DR;
         record.word4 = ScanWord4;
         record.word5 = ScanWord5;
@@ -85,7 +83,7 @@ public:
         record.bitCount = static_cast<std::uint32_t>(count);
         DataDescriptor data{};
         data.segments = 1;
-        data.format = WordArrayFormat;
+        data.format = MRL_DATA_WORD_ARRAY;
         data.outBits = out.data();
         data.inBits = in.data();
         if (!succeeded(step, adapter_.ScanInOut(context_, &record, &data))) return false;

@@ -187,10 +187,6 @@ std::string settingOrNone(const std::optional<ClockSetting> &setting, const char
     return setting ? describeSetting(*setting) : std::string(none);
 }
 
-void row(std::ostream &out, const std::string &label, const std::string &value) {
-    out << "  " << label << std::string(label.size() < 28 ? 28 - label.size() : 1, ' ') << value << "\n";
-}
-
 }  // namespace
 
 Verdict judgeRun(const Report &report, const host::BoardFile &board) {
