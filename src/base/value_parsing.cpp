@@ -84,6 +84,18 @@ bool halfMegahertzSetting(const char *digits, std::size_t integerDigits, char te
     return true;
 }
 
+// Whether the setting divided by the unit's divisor keeps its exponent in
+// the exponent byte: the division subtracts exponents, and below about 1e-33
+// Hz (1e-36 kHz) the difference would wrap round to a huge frequency.
+bool rescaledExponentFits(ClockSetting setting, ClockSetting divisor) {
+    std::int8_t exponent = 0, divisorExponent = 0;
+    std::uint8_t fraction = 0, divisorFraction = 0;
+    UnpackClockSetting(setting, &exponent, &fraction);
+    UnpackClockSetting(divisor, &divisorExponent, &divisorFraction);
+    const int borrow = fraction < divisorFraction ? 1 : 0;
+    return exponent - divisorExponent - borrow >= INT8_MIN;
+}
+
 }  // namespace
 
 bool MatchKeywordPrefix(const char *text, std::size_t length, const KeywordList &list, std::size_t *index) {
@@ -155,7 +167,10 @@ bool ParseFrequencyText(const char *text, std::size_t length, ClockSetting *sett
     }
 
     if (ClockSettingBelow(rule.highest, parsed)) return false;
-    if (rule.divisor != NoClockSetting) SubtractClockSetting(&parsed, rule.divisor);
+    if (rule.divisor != NoClockSetting) {
+        if (!rescaledExponentFits(parsed, rule.divisor)) return false;
+        SubtractClockSetting(&parsed, rule.divisor);
+    }
     *setting = parsed;
     return true;
 }

@@ -70,6 +70,12 @@ TEST(ConnectScenario, SearchSettlesJustBelowAMaximumUnderTheTarget) {
     }
 }
 
+// A frequency text too small for its unit is refused when the handle opens.
+TEST(ConnectScenario, ATinyFrequencyTextFailsTheOpen) {
+    Session session(fourDevices(100000000), {{"KOVIT.TCLK_FREQUENCY", "0.00000000000000000000000000000000001Hz"}});
+    EXPECT_EQ(session.openResult, MRL_TCLK_FREQUENCY);
+}
+
 // A board whose clock is too fast at every setting: with the path sizes
 // given in the configuration every data test comes back one bit late.
 TEST(ConnectScenario, FixedProgramsOnAFailingBoardGiveTheCodesOfTheirTestMode) {

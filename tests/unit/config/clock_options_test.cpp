@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "config/clock_options.h"
@@ -171,6 +172,16 @@ TEST(ClockOptions, FailureCodes) {
     for (const auto &c : cases) {
         ClockOptions block;
         EXPECT_EQ(c.code, parseOne(c.name, c.text, &block)) << c.name << " " << c.text;
+    }
+    // Too small to fit once divided by the unit: refused with the property's
+    // code, not wrapped round to a huge frequency.
+    const std::string tinyHz = "0." + std::string(34, '0') + "1Hz";
+    const std::string tinyKhz = "0." + std::string(37, '0') + "1kHz";
+    for (const auto &[name, text, code] : {std::tuple{"KOVIT.TCLK_FREQUENCY", tinyHz, MRL_TCLK_FREQUENCY},
+                                           std::tuple{"KOVIT.TCLK_BEGINNING", tinyKhz, MRL_TCLK_BEGINNING},
+                                           std::tuple{"KOVIT.TCLK_REFERENCE", tinyHz, MRL_TCLK_REFERENCE}}) {
+        ClockOptions block;
+        EXPECT_EQ(code, parseOne(name, text.c_str(), &block)) << name << " " << text;
     }
 }
 

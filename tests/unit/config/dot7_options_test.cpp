@@ -161,6 +161,7 @@ TEST(Dot7Options, ValueChecks) {
         {{{"DOT7.DTS_TYPE", "default"}}, MRL_BAD_VALUE},
         {{{"DOT7.DTS_FREQUENCY", "max"}}, MRL_BAD_VALUE},
         {{{"DOT7.DTS_FREQUENCY", "MAXIMUM"}}, MRL_SUCCESS},
+        {{{"DOT7.DTS_FREQUENCY", "0.00000000000000000000000000000000001Hz"}}, MRL_BAD_VALUE},
         {{{"DOT7.DTS_USAGE", "x"}}, MRL_BAD_VALUE},
         {{{"DOT7.DTS_FLUSH", "lots"}}, MRL_BAD_VALUE},
         {{{"DOT7.DTS_LINKDLY", "sometimes"}}, MRL_BAD_VALUE},

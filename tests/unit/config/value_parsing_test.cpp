@@ -191,6 +191,41 @@ TEST(ValueParsing, FrequencyExtremes) {
     EXPECT_EQ(ClockMaximum, s);
 }
 
+// The smallest text of each unit that still has a setting, and the next
+// smaller one: in hertz and kilohertz the division by the unit subtracts
+// exponents, and a result below the exponent byte's -128 must fail rather
+// than wrap round to about 2^119 MHz.
+TEST(ValueParsing, TinyFrequenciesStopAtTheLowestExponent) {
+    const auto tiny = [](int zeros, const char *digits, const char *unit) {
+        return "0." + std::string(static_cast<std::size_t>(zeros), '0') + digits + unit;
+    };
+    struct Case {
+        std::string text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        // (-109,58) Hz is (-128,0) MHz; its lower rounding edge
+        // is 2.92500610e-33.
+        {tiny(32, "29251", "Hz"), true},
+        {tiny(32, "29250", "Hz"), false},
+        {"0.00000000000000000000000000000000001Hz", false},
+        // (-119,61) kHz is (-128,0) MHz; its edge is 2.92698093e-36.
+        {tiny(35, "29270", "kHz"), true},
+        {tiny(35, "29269", "kHz"), false},
+        // In megahertz the setting itself is (-128,0); its edge
+        // is 2.92725644e-39.
+        {tiny(38, "29273", "MHz"), true},
+        {tiny(38, "29272", "MHz"), false},
+        {tiny(38, "29273", ""), true},
+        {tiny(38, "29272", ""), false},
+    };
+    for (const Case &c : cases) {
+        ClockSetting s = 0;
+        EXPECT_EQ(c.accepted, ParseFrequencyText(c.text.c_str(), c.text.size(), &s)) << c.text;
+        EXPECT_EQ(c.accepted ? packClock(-128, 0) : NoClockSetting, s) << c.text;
+    }
+}
+
 TEST(ValueParsing, DottedAddressGroups) {
     std::uint32_t address = 0;
     EXPECT_TRUE(ParseDottedAddress("255.255.255.255", 15, &address));
