@@ -73,6 +73,12 @@ bool bisectionLowerBound(ClockSetting high, ClockSetting floor, ClockSetting *lo
     return ClockSettingBelow(bound, high);
 }
 
+// The lowest setting the retreat may try: the controller's floor, or the
+// beginning when that lies below the floor (its first try already ran
+// there), so that the retreat never climbs above the setting it backs off
+// from.
+ClockSetting retreatFloor(const ClockSearchState &s) { return ClockSettingBelow(s.first, s.floor) ? s.first : s.floor; }
+
 int gridDistance(ClockSetting low, ClockSetting high) {
     const Fields lo = unpack(low), hi = unpack(high);
     return lo.exponent == hi.exponent ? hi.fraction - lo.fraction : hi.fraction + 64 - lo.fraction;
@@ -177,20 +183,22 @@ std::int32_t clockSearchStep(bool lastFailed, ClockSetting current, std::uint32_
         return MRL_SUCCESS;
     }
     case SearchFirstRetreat: {
+        const ClockSetting floor = retreatFloor(s);
         const ClockSetting down = lowered(current, s.retreat);
-        *done = ClockSettingAtLeast(s.floor, down);
-        *next = *done ? s.floor : (ClockSettingAtLeast(down, s.windowLow) ? s.windowLow : down);
+        *done = ClockSettingAtLeast(floor, down);
+        *next = *done ? floor : (ClockSettingAtLeast(down, s.windowLow) ? s.windowLow : down);
         return MRL_SUCCESS;
     }
     case SearchRetreat: {
-        if (ClockSettingAtLeast(s.floor, current)) {
+        const ClockSetting floor = retreatFloor(s);
+        if (ClockSettingAtLeast(floor, current)) {
             *done = true;
-            *next = s.floor;
+            *next = floor;
             return MRL_SUCCESS;
         }
         const ClockSetting down = lowered(current, s.retreat);
-        *done = ClockSettingAtLeast(s.floor, down);
-        *next = *done ? s.floor : down;
+        *done = ClockSettingAtLeast(floor, down);
+        *next = *done ? floor : down;
         return MRL_SUCCESS;
     }
     default: return MRL_SEARCH_MODE;

@@ -47,7 +47,9 @@ ClockSetting gridUnitBelow(ClockSetting setting);
 // One step of the search in `mode`: updates the state and yields the next
 // setting to try and whether the phase is finished. Start-bisection reports
 // done when no bisection is possible below `current`: the search then
-// retreats from `current` at once. -502 for an unknown mode.
+// retreats from `current` at once. The retreat stops at the controller's
+// floor, or at the beginning when that lies below the floor. -502 for an
+// unknown mode.
 std::int32_t clockSearchStep(bool lastFailed, ClockSetting current, std::uint32_t mode, bool *done, ClockSetting *next,
                              ClockSearchState *state);
 

@@ -70,6 +70,21 @@ TEST(ConnectScenario, SearchSettlesJustBelowAMaximumUnderTheTarget) {
     }
 }
 
+// A beginning below the controller's floor: 0.1 MHz on controller kind 2,
+// whose floor is 500 kHz, on a board good to 300 kHz. The climb fails at
+// 0.3515625 MHz; the retreat backs off below it and settles under the
+// board's limit rather than jumping up to the floor.
+TEST(ConnectScenario, RetreatFromABeginningBelowTheFloorStaysBelowTheFailure) {
+    Session session(fourDevices(300000), {{"KOVIT.TCLK_BEGINNING", "0.1"}});
+    ASSERT_TRUE(session.ready()) << "open result " << session.openResult;
+    ASSERT_EQ(session.run(MRL_SLOT_CONNECT_SCAN_PATH), MRL_SUCCESS);
+    const double hz = session.board.clock().hz();
+    EXPECT_LE(hz, 300000.0);
+    EXPECT_GE(hz, 300000.0 * 57.0 / 64.0 * 62.0 / 64.0);
+    EXPECT_EQ(session.lastValue(TagIrLength), 22);
+    expectPathLeftAsFound(session);
+}
+
 // A frequency text too small for its unit is refused when the handle opens.
 TEST(ConnectScenario, ATinyFrequencyTextFailsTheOpen) {
     Session session(fourDevices(100000000), {{"KOVIT.TCLK_FREQUENCY", "0.00000000000000000000000000000000001Hz"}});

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "clock/clock_records.h"
 #include "clock_fixture.h"
 
@@ -128,6 +130,46 @@ TEST(ClockSearchStep, RetreatPullsBackToTheWindowAndStopsAtTheFloor) {
     EXPECT_EQ(st.next, ClockMinimum);
     st = step(&s, SearchRetreat, ClockMinimum);
     EXPECT_TRUE(st.done);
+}
+
+TEST(ClockSearchStep, RetreatBelowTheFloorStopsAtTheBeginning) {
+    // The standard case: the beginning at the floor, 500 kHz on kind 2.
+    ClockSearchState standard = initialState();
+    step(&standard, SearchStart, NoClockSetting);
+    Step st = step(&standard, SearchFirstRetreat, S(-1, 5),
+                   true);  // lowered: (-2,60), under the floor
+    EXPECT_TRUE(st.done);
+    EXPECT_EQ(st.next, S(-1, 0));
+    st = step(&standard, SearchRetreat, S(-1, 0), true);
+    EXPECT_TRUE(st.done);
+    EXPECT_EQ(st.next, S(-1, 0));
+
+    // A beginning of 0.1 MHz below that floor: the retreat goes on below
+    // 500 kHz and stops at the beginning.
+    ClockSearchState low = initialState();
+    low.first = S(-4, 38);
+    step(&low, SearchStart, NoClockSetting);
+    EXPECT_EQ(low.windowLow, S(3, 19));  // the window keeps the controller's floor
+    st = step(&low, SearchFirstRetreat, S(-2, 26), true);
+    EXPECT_FALSE(st.done);
+    EXPECT_EQ(st.next, S(-2, 17));  // d = (90 * 7) >> 6 = 9
+    st = step(&low, SearchRetreat, S(-2, 17), true);
+    EXPECT_FALSE(st.done);
+    EXPECT_EQ(st.next, S(-2, 9));  // d = (81 * 7) >> 6 = 8
+    st = step(&low, SearchRetreat, S(-4, 40),
+              true);  // lowered: (-4,29), below the beginning
+    EXPECT_TRUE(st.done);
+    EXPECT_EQ(st.next, S(-4, 38));
+    st = step(&low, SearchRetreat, S(-4, 38), true);
+    EXPECT_TRUE(st.done);
+    EXPECT_EQ(st.next, S(-4, 38));
+    st = step(&low, SearchFirstRetreat, S(-4, 38), true);
+    EXPECT_TRUE(st.done);
+    EXPECT_EQ(st.next, S(-4, 38));
+    // The bisection's lower bound still keeps to the controller's floor.
+    st = step(&low, SearchStartBisection, S(-2, 26), true);
+    EXPECT_TRUE(st.done);
+    EXPECT_EQ(st.next, S(-2, 26));
 }
 
 TEST(ClockSearchStep, RetreatOfStepOneStillMovesDownEveryTime) {
@@ -354,14 +396,55 @@ TEST_F(ClockSearchLoop, FailureBelowHalfAMegahertzBisectsBelowIt) {
     EXPECT_LE(ClockSettingToHz(adapter.programmedSetting), 100000);
 
     // On kind 2 nothing lies between the floor and the failure: straight to
-    // the retreat, which tries the floor.
+    // the retreat, which stops at the beginning below the floor instead of
+    // climbing to the floor's 500 kHz.
     adapter.controllerKind = 2;
     adapter.postedValues.clear();
     ASSERT_EQ(search(), 0);
     const std::vector<Try> all = tries();
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[1].step, StepRetreatFirst);
-    EXPECT_EQ(all[1].setting, ClockMinimum);
+    EXPECT_EQ(all[1].setting, S(-3, 0));
+}
+
+// A beginning below the controller's floor: 0.1 MHz on kind 2 (floor 500
+// kHz) against a board good to 300 kHz. The climb passes up to (-2,11),
+// 0.293 MHz, and fails at (-2,26), 0.3515625 MHz; nothing lies between the
+// floor and that failure, so the retreat starts from it. Lowered by 8 it
+// gives (-2,17), 0.316 MHz, still too fast, then (-2,9), 0.285 MHz, which
+// passes. The floor of 500 kHz, above the failure, is never tried.
+TEST_F(ClockSearchLoop, RetreatFromBelowTheFloorNeverRaisesTheClock) {
+    handle.clock.beginning = S(-4, 38);  // "0.1": 0.099609375 MHz
+    adapter.lateAboveHz = 300000;
+    ASSERT_EQ(search(), 0);
+    struct Expected {
+        std::uint32_t step, outcome;
+        ClockSetting setting;
+    };
+    const Expected expected[] = {
+        {StepClimbFirst, 3, S(-4, 38)},  {StepClimbLater, 3, S(-4, 58)}, {StepClimbLater, 3, S(-3, 9)},
+        {StepClimbLater, 3, S(-3, 23)},  {StepClimbLater, 3, S(-3, 40)}, {StepClimbLater, 3, S(-3, 61)},
+        {StepClimbLater, 3, S(-2, 11)},  {StepClimbLater, 4, S(-2, 26)}, {StepRetreatFirst, 4, S(-2, 17)},
+        {StepRetreatLater, 3, S(-2, 9)},
+    };
+    const std::vector<Try> all = tries();
+    ASSERT_EQ(all.size(), std::size(expected));
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(all[i].step, expected[i].step) << i;
+        EXPECT_EQ(all[i].outcome, expected[i].outcome) << i;
+        EXPECT_EQ(all[i].setting, expected[i].setting) << i;
+    }
+    EXPECT_EQ(adapter.programmedSetting, S(-2, 9));
+
+    // Every retreat fails: it goes down to the beginning and ends there,
+    // never above the setting that failed.
+    adapter.lateAboveHz = 1;
+    adapter.postedValues.clear();
+    ASSERT_EQ(search(), 0);
+    const std::vector<Try> failing = tries();
+    ASSERT_EQ(failing.size(), 2u);  // the beginning fails: no climb, no bisection
+    EXPECT_EQ(failing[1].step, StepRetreatFirst);
+    EXPECT_EQ(failing[1].setting, S(-4, 38));
 }
 
 TEST_F(ClockSearchLoop, FailuresOfProgrammingAndPostingEndTheSearch) {
