@@ -82,13 +82,53 @@ TEST_F(ClockProgramming, MeasurementAnnouncesTheMeasuredRate) {
 
     adapter.canMeasure = 0;
     hz = 7;
+    adapter.clearCalls();
     ASSERT_EQ(measureTestClock(&handle, &hz), 0);
     EXPECT_EQ(hz, 0u);
+    EXPECT_EQ(adapter.texts(), (std::vector<std::string>{"GetClockCaps"}));
 
     adapter.canMeasure = 1;
     adapter.failOn(AdapterSlot::MeasureClock, -41);
     EXPECT_EQ(measureTestClock(&handle, &hz), -41);
     EXPECT_EQ(hz, 0u);
+}
+
+// GetClockCaps failing: the measurement returns that failure even when it
+// cannot measure, and asks for no measurement; the clock mode is not set.
+// The second adapter reports both features and fails all the same.
+TEST_F(ClockProgramming, AFailingFeatureQueryEndsMeasurementAndClockMode) {
+    adapter.failOn(AdapterSlot::GetClockCaps, -43);
+    std::uint32_t hz = 7;
+    EXPECT_EQ(measureTestClock(&handle, &hz), -43);
+    EXPECT_EQ(hz, 0u);
+    EXPECT_EQ(applyClockMode(&handle, 1), -43);
+    EXPECT_EQ(adapter.texts(), (std::vector<std::string>{"GetClockCaps", "GetClockCaps"}));
+
+    ScanAdapter failingCaps = *adapter.table();
+    failingCaps.GetClockCaps = [](void *, std::uint8_t *canProgram, std::uint8_t *canMeasure) -> std::int32_t {
+        *canProgram = 1;
+        *canMeasure = 1;
+        return -44;
+    };
+    handle.adapter = &failingCaps;
+    adapter.clearCalls();
+    hz = 7;
+    EXPECT_EQ(measureTestClock(&handle, &hz), -44);
+    EXPECT_EQ(hz, 0u);
+    EXPECT_EQ(applyClockMode(&handle, 1), -44);
+    EXPECT_TRUE(adapter.calls.empty()) << adapter.texts().front();
+}
+
+// An adapter that reports success without writing the frequency: the
+// measurement keeps its preset of 0 and announces that.
+TEST_F(ClockProgramming, AMeasurementLeftUnwrittenIsZero) {
+    ScanAdapter silent = *adapter.table();
+    silent.MeasureClock = [](void *, std::uint32_t *) -> std::int32_t { return 0; };
+    handle.adapter = &silent;
+    std::uint32_t hz = 7;
+    ASSERT_EQ(measureTestClock(&handle, &hz), 0);
+    EXPECT_EQ(hz, 0u);
+    EXPECT_EQ(adapter.texts(), (std::vector<std::string>{"GetClockCaps", "SetClockRate 0"}));
 }
 
 TEST_F(ClockProgramming, ClockModeOnlyForAMeasuringControllerAndANonZeroMode) {

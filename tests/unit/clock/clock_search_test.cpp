@@ -87,7 +87,8 @@ TEST(ClockSearchStep, BisectionStartsOneOctaveBelowAndEndsOnAdjacentPoints) {
     for (const auto &bounds : {std::pair{S(3, 10), S(3, 12)}, std::pair{S(2, 62), S(3, 0)}}) {
         s.bisectLow = bounds.first;
         s.bisectHigh = bounds.second;
-        st = step(&s, SearchBisect, 0, true);  // the midpoint failed: it becomes the upper bound
+        st = step(&s, SearchBisect, 0,
+                  true);  // the midpoint failed: it becomes the upper bound
         EXPECT_TRUE(st.done);
         EXPECT_EQ(st.next, bounds.first);
     }
@@ -199,17 +200,21 @@ TEST_F(ClockRangeTest, RangeByControllerKind) {
         std::uint32_t kind;
         ClockSetting floor, ceiling;
     };
-    for (const Case &c : {Case{2, ClockMinimum, ClockMaximum}, Case{7, ClockMinimum, ClockMaximum},
-                          Case{3, ClockSuperlow, ClockMaximum}, Case{8, ClockSuperlow, ClockMaximum},
-                          Case{10, ClockFloorLow, ClockCeiling6}, Case{11, ClockFloorLow, ClockCeiling30},
-                          Case{15, ClockFloorLow, ClockCeiling30}}) {
+    // Every kind with a clock range: 500 kHz, 488.28125 Hz or about 91.55 Hz
+    // up to 64, 6 or 30 MHz.
+    constexpr ClockSetting halfMegahertz = S(-1, 0), superlow = S(-11, 0), floorLow = S(-14, 32);
+    constexpr ClockSetting max64 = S(6, 0), max6 = S(2, 32), max30 = S(4, 56);
+    for (const Case &c :
+         {Case{2, halfMegahertz, max64}, Case{7, halfMegahertz, max64}, Case{3, superlow, max64},
+          Case{4, superlow, max64}, Case{5, superlow, max64}, Case{6, superlow, max64}, Case{8, superlow, max64},
+          Case{10, floorLow, max6}, Case{11, floorLow, max30}, Case{12, floorLow, max30}, Case{15, floorLow, max30}}) {
         adapter.controllerKind = c.kind;
         ClockSetting floor = 0, ceiling = 0;
         ASSERT_EQ(getClockRange(&handle, &floor, &ceiling), 0);
         EXPECT_EQ(floor, c.floor) << c.kind;
         EXPECT_EQ(ceiling, c.ceiling) << c.kind;
     }
-    for (std::uint32_t kind : {0u, 1u, 9u, 13u, 16u}) {
+    for (std::uint32_t kind : {0u, 1u, 9u, 13u, 14u, 16u}) {
         adapter.controllerKind = kind;
         ClockSetting floor = 0, ceiling = 0;
         EXPECT_EQ(getClockRange(&handle, &floor, &ceiling), MRL_BAD_ARGUMENT) << kind;
@@ -245,7 +250,8 @@ protected:
         return found;
     }
 
-    // The number of ScanInOut calls made before the try numbered `index` (0 first).
+    // The number of ScanInOut calls made before the try numbered `index` (0
+    // first).
     unsigned scansBeforeTry(std::size_t index) const {
         unsigned scans = 0, programs = 0;
         for (const AdapterCall &call : adapter.calls) {
@@ -276,11 +282,35 @@ TEST_F(ClockSearchLoop, EveryTryPassingEndsOneRetreatBelowTheBisection) {
     EXPECT_EQ(all[1].step, StepClimbLater);
     EXPECT_EQ(all[18].setting, S(3, 30));
     EXPECT_EQ(all[19].step, StepBisectFirst);
-    EXPECT_EQ(all[19].setting, clockMidpoint(S(2, 30), S(3, 30)));
+    // The octave below the window's top, (2,30)..(3,30): half = 32 - 0 / 2,
+    // and 30 + 32 stays below 64, so the first midpoint is (2,62).
+    EXPECT_EQ(all[19].setting, S(2, 62));
     EXPECT_EQ(all[20].step, StepBisectLater);
     EXPECT_EQ(all.back().step, StepRetreatFirst);
     EXPECT_EQ(all.back().setting, S(3, 19));  // pulled back to the window's low end
-    for (const Try &t : all) EXPECT_EQ(t.outcome, 3u);
+    for (const Try &t : all) {
+        EXPECT_EQ(t.outcome, 3u);
+        // Climbing tries repeat 4, bisection and retreat tries 1.
+        EXPECT_EQ(t.repeat, t.step == StepClimbFirst || t.step == StepClimbLater ? 4u : 1u) << std::hex << t.step;
+    }
+    // Every try announces its rate right after programming it.
+    const std::vector<std::string> texts = adapter.texts();
+    std::size_t programs = 0;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (texts[i].rfind("ProgramClock", 0) != 0) continue;
+        ++programs;
+        ASSERT_LT(i + 1, texts.size());
+        EXPECT_EQ(texts[i + 1].rfind("SetClockRate ", 0), 0u) << i;
+    }
+    EXPECT_EQ(programs, all.size());
+    EXPECT_EQ(adapter.count(AdapterSlot::SetClockRate), all.size());
+    const std::vector<std::string> rates = adapter.texts(AdapterSlot::SetClockRate);
+    EXPECT_EQ(rates.at(0), "SetClockRate 500000");  // (-1,0)
+    EXPECT_EQ(rates.at(1),
+              "SetClockRate 601562");                  // (-1,13): 500 kHz * 77/64, truncated
+    EXPECT_EQ(rates.at(18), "SetClockRate 11750000");  // (3,30), the window's top
+    // A passing try needs no recovery.
+    EXPECT_EQ(adapter.count(AdapterSlot::ResetScan), 0u);
     // The clock stays at the setting tried last.
     EXPECT_EQ(adapter.programmedSetting, S(3, 19));
     EXPECT_EQ(programmed().back().first, ProgramAutomatic);
@@ -294,7 +324,9 @@ TEST_F(ClockSearchLoop, TooFastBoardIsNarrowedDownAndBackedOff) {
     ASSERT_LT(bisect, all.size());
     EXPECT_EQ(all[bisect - 1].setting, S(2, 35));  // 6.1875 MHz, the first too fast
     EXPECT_EQ(all[bisect - 1].outcome, 4u);
-    EXPECT_EQ(all[bisect].setting, clockMidpoint(S(1, 35), S(2, 35)));
+    // (1,35)..(2,35): half 32, and 35 + 32 passes 64, so the midpoint is
+    // counted from the upper bound: (2, 35 - 32).
+    EXPECT_EQ(all[bisect].setting, S(2, 3));
     EXPECT_EQ(all.back().outcome, 3u);
     EXPECT_LE(ClockSettingToHz(all.back().setting), 6000000);
     EXPECT_EQ(adapter.programmedSetting, all.back().setting);
@@ -302,6 +334,12 @@ TEST_F(ClockSearchLoop, TooFastBoardIsNarrowedDownAndBackedOff) {
     const std::size_t retreat = firstTryOf(StepRetreatFirst);
     EXPECT_EQ(all[retreat - 1].setting, S(2, 32));
     EXPECT_EQ(all[retreat].setting, S(2, 22));  // one retreat step below
+    // The search tests with recovery on: every bad try is followed by a reset.
+    std::size_t bad = 0;
+    for (const Try &t : all) bad += t.outcome != 3u;
+    ASSERT_GT(bad, 0u);
+    EXPECT_EQ(adapter.count(AdapterSlot::ResetScan), bad);
+    for (const std::string &reset : adapter.texts(AdapterSlot::ResetScan)) EXPECT_EQ(reset, "ResetScan 1 0 1 0 0 0");
 }
 
 TEST_F(ClockSearchLoop, StrictModeEndsOnATestErrorWithThePhaseCode) {
@@ -360,6 +398,21 @@ TEST_F(ClockSearchLoop, EighthConstantOutcomeOfAPhaseFails) {
     EXPECT_EQ(bisections, 7u);  // each phase counts on its own
     EXPECT_EQ(retreats, 8u);
 
+    // A constant data path: the instruction pass passes, the data pass
+    // mismatches with constant data (outcome 11), and the eighth fails.
+    adapter.instructionPath().stuck = DelayLine::Stuck::None;
+    adapter.dataPath().stuck = DelayLine::Stuck::AtZero;
+    adapter.postedValues.clear();
+    EXPECT_EQ(search(), MRL_DR_PATH_CONSTANT);
+    retreats = 0;
+    for (const Try &t : tries()) {
+        EXPECT_EQ(t.outcome, 11u);
+        retreats += t.step == StepRetreatFirst || t.step == StepRetreatLater;
+    }
+    EXPECT_EQ(retreats, 8u);
+    adapter.dataPath().stuck = DelayLine::Stuck::None;
+    adapter.instructionPath().stuck = DelayLine::Stuck::AtOne;
+
     // Outside strict mode nothing is counted: the retreat reaches the floor.
     handle.clock.testMode = TestModeContinue;
     adapter.postedValues.clear();
@@ -376,10 +429,12 @@ TEST_F(ClockSearchLoop, RetreatOfStepOneReachesTheFloorOneGridUnitAtATime) {
     for (const Try &t : tries()) {
         if (t.step == StepRetreatFirst || t.step == StepRetreatLater) retreat.push_back(t.setting);
     }
-    ASSERT_EQ(retreat.size(), 128u);  // (0,63) down to (-1,0)
-    EXPECT_EQ(retreat.front(), S(0, 63));
-    EXPECT_EQ(retreat.back(), ClockMinimum);
-    for (std::size_t i = 1; i < retreat.size(); ++i) EXPECT_EQ(retreat[i], gridUnitBelow(retreat[i - 1]));
+    // Every grid point from (0,63) down to (-1,0), one unit at a time.
+    std::vector<ClockSetting> expected;
+    for (int e : {0, -1}) {
+        for (int m = 63; m >= 0; --m) expected.push_back(S(e, static_cast<unsigned>(m)));
+    }
+    EXPECT_EQ(retreat, expected);
 }
 
 TEST_F(ClockSearchLoop, FailureBelowHalfAMegahertzBisectsBelowIt) {

@@ -88,6 +88,8 @@ TEST(ClockSettingOrder, ComparesExponentsSignedThenFractions) {
     }
 }
 
+// Raising (3,0) by 63 and (3,16) by 38 lands exactly on the octave
+// boundary, m = 64 - d (d = 64 and d = 48): the next octave's (4,0).
 TEST(ClockSettingArithmetic, WorkedExamples) {
     enum Op { Raise, Lower, Subtract };
     const struct {
@@ -99,6 +101,7 @@ TEST(ClockSettingArithmetic, WorkedExamples) {
     } cases[] = {
         {Raise, {3, 19}, 12, {}, {3, 35}},        {Raise, {3, 50}, 12, {}, {4, 4}},
         {Raise, {3, 19}, 63, {}, {4, 19}},        {Lower, {3, 19}, 8, {}, {3, 10}},
+        {Raise, {3, 0}, 63, {}, {4, 0}},          {Raise, {3, 16}, 38, {}, {4, 0}},
         {Lower, {3, 2}, 8, {}, {2, 54}},          {Lower, {0, 0}, 33, {}, {-1, 0}},
         {Lower, {3, 19}, 63, {}, {-2, 32}},       {Lower, {3, 19}, 1, {}, {3, 19}},
         {Subtract, {8, 61}, 0, {9, 61}, {-1, 0}}, {Subtract, {6, 36}, 0, {9, 61}, {-4, 39}},

@@ -28,6 +28,15 @@ protected:
         return texts.size() >= 2 && texts[texts.size() - 2] == "MoveTo x1 s6" && texts.back() == "SetEndDelays o5 m7";
     }
 
+    // The call that follows the last ProgramClock.
+    std::string callAfterLastProgramming() const {
+        const std::vector<std::string> texts = adapter.texts();
+        for (std::size_t i = texts.size(); i-- > 0;) {
+            if (texts[i].rfind("ProgramClock", 0) == 0) return i + 1 < texts.size() ? texts[i + 1] : "";
+        }
+        return "";
+    }
+
     std::vector<std::uint32_t> tagsWithStep(std::uint32_t step) const {
         std::vector<std::uint32_t> tags;
         for (const auto &record : records()) {
@@ -155,19 +164,20 @@ TEST_F(ConnectSequence, FixedProgramsRunAtTheirOwnClock) {
         std::uint32_t program;
         ClockSetting setting;
         std::int32_t strict;
+        const char *announced;  // the rate announced right after programming
     };
     handle.clock.frequency = packClock(4, 0);
     handle.clock.beginning = packClock(0, 32);
     const Case cases[] = {
-        {ProgramReference, ClockLegacy, MRL_STRICT_FIXED},
-        {ProgramSpecific, packClock(4, 0), MRL_STRICT_FIXED},
-        {ProgramAdaptive, packClock(4, 0), MRL_STRICT_ADAPTIVE},
-        {ProgramInverter, packClock(0, 32), MRL_STRICT_INVERTER},
-        {ProgramSuperlow, ClockSuperlow, MRL_STRICT_FIXED},
-        {ProgramMinimum, ClockMinimum, MRL_STRICT_FIXED},
-        {ProgramLegacy, ClockLegacy, MRL_STRICT_FIXED},
-        {ProgramExchange, ClockExchange, MRL_STRICT_FIXED},
-        {ProgramMaximum, ClockMaximum, MRL_STRICT_FIXED},
+        {ProgramReference, ClockLegacy, MRL_STRICT_FIXED, "SetClockRate 10375000"},
+        {ProgramSpecific, packClock(4, 0), MRL_STRICT_FIXED, "SetClockRate 16000000"},
+        {ProgramAdaptive, packClock(4, 0), MRL_STRICT_ADAPTIVE, "SetClockRate 16000000"},
+        {ProgramInverter, packClock(0, 32), MRL_STRICT_INVERTER, "SetClockRate 1500000"},
+        {ProgramSuperlow, ClockSuperlow, MRL_STRICT_FIXED, "SetClockRate 488"},
+        {ProgramMinimum, ClockMinimum, MRL_STRICT_FIXED, "SetClockRate 500000"},
+        {ProgramLegacy, ClockLegacy, MRL_STRICT_FIXED, "SetClockRate 10375000"},
+        {ProgramExchange, ClockExchange, MRL_STRICT_FIXED, "SetClockRate 35000000"},
+        {ProgramMaximum, ClockMaximum, MRL_STRICT_FIXED, "SetClockRate 64000000"},
     };
     for (const Case &c : cases) {
         handle.clock.program = c.program;
@@ -176,6 +186,7 @@ TEST_F(ConnectSequence, FixedProgramsRunAtTheirOwnClock) {
         adapter.postedValues.clear();
         ASSERT_EQ(ConnectScanPath(&handle), 0) << c.program;
         EXPECT_EQ(programmed().back(), (std::pair<std::uint32_t, ClockSetting>{c.program, c.setting}));
+        EXPECT_EQ(callAfterLastProgramming(), c.announced) << c.program;
         EXPECT_EQ(records().back(), (std::pair<std::uint32_t, std::uint32_t>{0x13700E, c.setting}));
         EXPECT_EQ(tagsWithStep(StepClimbFirst).size(), 0u);
 
@@ -193,6 +204,39 @@ TEST_F(ConnectSequence, FixedProgramsRunAtTheirOwnClock) {
         EXPECT_EQ(ConnectScanPath(&handle), 0);
         EXPECT_EQ(records().back(), (std::pair<std::uint32_t, std::uint32_t>{0x7006, c.setting}));
     }
+}
+
+// The branches' own data test runs without recovery: a mismatch there is
+// recorded (outcome 4) but never followed by a reset. The external program
+// measures and tests at its 2 MHz beginning, both too fast.
+TEST_F(ConnectSequence, TheBranchTestsRunWithoutRecovery) {
+    adapter.lateAboveHz = 1000000;
+    handle.clock.testMode = TestModeContinue;
+    for (std::uint32_t program : {ProgramMaximum, ProgramExternal}) {
+        handle.clock.program = program;
+        handle.clock.beginning = program == ProgramExternal ? packClock(1, 0) : ClockMinimum;
+        adapter.clearCalls();
+        adapter.postedValues.clear();
+        ASSERT_EQ(ConnectScanPath(&handle), 0) << program;
+        const std::uint32_t step = program == ProgramExternal ? 0x5000 : 0x7000;
+        EXPECT_EQ(records().back().first, 0x14000Eu | step) << program;
+        EXPECT_EQ(adapter.count(AdapterSlot::ResetScan), 0u) << program;
+    }
+}
+
+// A controller that cannot measure its clock is not asked to.
+TEST_F(ConnectSequence, TheClockIsMeasuredOnlyWhenTheControllerCan) {
+    adapter.canMeasure = 0;
+    handle.clock.program = ProgramNothing;
+    handle.clock.testMode = TestModeNothing;
+    ASSERT_EQ(ConnectScanPath(&handle), 0);
+    const std::vector<std::string> opening = {"QueryInfo 3", "GetClockCaps", "QueryOption", "SetOption 0",
+                                              "QueryReady"};
+    const std::vector<std::string> texts = adapter.texts();
+    ASSERT_GE(texts.size(), opening.size());
+    EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + opening.size()), opening);
+    EXPECT_EQ(adapter.count(AdapterSlot::MeasureClock), 0u);
+    EXPECT_EQ(adapter.count(AdapterSlot::GetClockCaps), 1u);
 }
 
 TEST_F(ConnectSequence, PlainBranchStrictFailure) {

@@ -37,13 +37,15 @@ TEST_F(DataTest, CleanPathsPassBothPatterns) {
         expected.insert(expected.end(), pattern->begin(), pattern->end());
     }
     EXPECT_EQ(adapter.texts(), expected);
-    // The pattern, then its complement.
+    // The pattern 0x5533CCAA, then its complement 0xAACC3355, in every word
+    // of the preload and of the scan.
     std::vector<std::uint32_t> shifted;
     for (const AdapterCall &call : adapter.calls) {
+        if (call.slot != AdapterSlot::ScanInOut && call.slot != AdapterSlot::ScanOut) continue;
+        for (std::uint32_t word : call.outWords) EXPECT_EQ(word, call.outWords.front()) << call.text;
         if (call.slot == AdapterSlot::ScanInOut) shifted.push_back(call.outWords.at(63));
     }
-    EXPECT_EQ(shifted,
-              (std::vector<std::uint32_t>{TestPattern, TestPatternComplement, TestPattern, TestPatternComplement}));
+    EXPECT_EQ(shifted, (std::vector<std::uint32_t>{0x5533CCAAu, 0xAACC3355u, 0x5533CCAAu, 0xAACC3355u}));
 }
 
 TEST_F(DataTest, WindowsFollowThePathAndTheExtraBits) {
@@ -65,6 +67,24 @@ TEST_F(DataTest, WindowsFollowThePathAndTheExtraBits) {
             EXPECT_EQ(outs.front(), "ScanOut e1 r1 x1 s6 n" + std::to_string(32 * c.leadWords) + " f2");
         }
     }
+}
+
+// With a delay that is a whole number of words the windows start at bit 0
+// and the last one starts at scanBits - 32: a single bit wrong in the last
+// captured word is a mismatch.
+TEST_F(DataTest, TheLastWindowIsCompared) {
+    adapter.setPaths(32, 3, 0);
+    const auto deliver = adapter.onScanInOut;
+    adapter.onScanInOut = [deliver](const ScanRecord &record, const DataDescriptor &data) {
+        deliver(record, data);
+        if (record.registerId == MRL_REGISTER_INSTRUCTION) data.inBits[record.bitCount / 32 - 1] ^= 1u << 31;
+    };
+    ASSERT_EQ(test(lengths(32, 3)), 0);
+    EXPECT_TRUE(mismatch);
+    EXPECT_FALSE(irConstant);
+    adapter.onScanInOut = deliver;
+    ASSERT_EQ(test(lengths(32, 3)), 0);
+    EXPECT_FALSE(mismatch);
 }
 
 TEST_F(DataTest, WrongOrUnknownLengthMismatches) {

@@ -197,6 +197,23 @@ TEST_F(PathMeasurementTest, KnownLengthsAreNotMeasured) {
         }
     }
     EXPECT_EQ(m.drLengthByOnes, 3);
+
+    // Only the data length known: only the instruction path is scanned.
+    ScanPathSpec drOnly = path();
+    drOnly.drLengthKnown = 1;
+    drOnly.drLength = 7;
+    adapter.clearCalls();
+    ASSERT_EQ(measure(drOnly), 0);
+    for (const AdapterCall &call : adapter.calls) {
+        if (call.scan) {
+            EXPECT_EQ(call.scan->registerId, MRL_REGISTER_INSTRUCTION) << call.text;
+        }
+    }
+    EXPECT_EQ(adapter.count(AdapterSlot::ScanInOut), 4u);
+    EXPECT_EQ(m.irLengthByOnes, 10);
+    EXPECT_EQ(m.drLengthByOnes, 7);
+    EXPECT_EQ(m.drLengthByZeros, 7);
+    EXPECT_TRUE(m.irLengthValid && m.drLengthValid);
 }
 
 TEST_F(PathMeasurementTest, FlushGoesInChunksThatAreNotShortened) {
@@ -267,6 +284,30 @@ TEST_F(PathMeasurementTest, StepInStrictModeStopsOnAFault) {
     EXPECT_EQ(adapter.count(AdapterSlot::ProgramClock), 0u);
 }
 
+// Every verdict of the measurement is the step's result as it is, from
+// -230 to -235; only a scan error becomes -501.
+TEST_F(PathMeasurementTest, StepInStrictModePassesEveryVerdictOn) {
+    using Stuck = DelayLine::Stuck;
+    struct Case {
+        bool irLate, drLate;
+        Stuck ir, dr;
+        std::int32_t code;
+    };
+    for (const Case &c :
+         {Case{true, true, Stuck::None, Stuck::None, -230}, Case{true, false, Stuck::None, Stuck::None, -231},
+          Case{false, true, Stuck::None, Stuck::None, -232}, Case{false, false, Stuck::AtOne, Stuck::AtZero, -233},
+          Case{false, false, Stuck::AtZero, Stuck::None, -234}, Case{false, false, Stuck::None, Stuck::AtOne, -235}}) {
+        adapter.instructionPath().late = c.irLate;
+        adapter.dataPath().late = c.drLate;
+        adapter.instructionPath().stuck = c.ir;
+        adapter.dataPath().stuck = c.dr;
+        adapter.postedValues.clear();
+        ClockSetting current = ClockMinimum;
+        EXPECT_EQ(measurePathLengths(&handle, &current, false, &m), c.code);
+        EXPECT_EQ(records().back(), (std::pair<std::uint32_t, std::uint32_t>{0x15400E, NoClockSetting})) << c.code;
+    }
+}
+
 TEST_F(PathMeasurementTest, StepInStrictModeTurnsAScanErrorIntoItsOwnCode) {
     adapter.failOn(AdapterSlot::ScanInOut, -351, 1);
     ClockSetting current = ClockMinimum;
@@ -284,6 +325,15 @@ TEST_F(PathMeasurementTest, StepOutsideStrictModeRecordsAndGoesOn) {
     EXPECT_EQ(posted[1].first, 0x15400Eu);
     EXPECT_EQ(posted[2], (std::pair<std::uint32_t, std::uint32_t>{0x701, 10}));
     EXPECT_EQ(posted[3].first, 0x801u);
+
+    // A data path one bit late: 4 bits with ones, a one at once with zeros.
+    // The length posted is the one found with ones.
+    adapter.dataPath().stuck = DelayLine::Stuck::None;
+    adapter.dataPath().late = true;
+    adapter.postedValues.clear();
+    ASSERT_EQ(measurePathLengths(&handle, &current, false, &m), 0);
+    EXPECT_EQ(records().at(1).first, 0x15400Eu);
+    EXPECT_EQ(records().back(), (std::pair<std::uint32_t, std::uint32_t>{0x801, 4}));
 }
 
 TEST_F(PathMeasurementTest, ExtraBitsAreAskedOnce) {
