@@ -117,10 +117,11 @@ TEST(Dot7Options, LinkDelayPrediction) {
         std::uint32_t unsignedValue;
         std::uint8_t signedGiven, unsignedGiven;
     } cases[] = {
-        {"automatic", nullptr, 0, 0, 0, 0, 0}, {"double_decker", nullptr, 1, 0, 0, 0, 0},
-        {"double", "def", 1, 0, 0, 0, 0},      {"double", "s", 0, 0, 0, 0, 0},
-        {nullptr, "p", 1, 0, 0, 0, 0},         {nullptr, "-3", 0, -3, 0, 1, 0},
-        {"double", "+3", 0, 3, 0, 1, 0},       {"double", "9", 0, 0, 9, 0, 1},
+        {"automatic", nullptr, 0, 0, 0, 0, 0},   {"double_decker", nullptr, 1, 0, 0, 0, 0},
+        {"automatic", "default", 0, 0, 0, 0, 0}, {"automatic", "p", 1, 0, 0, 0, 0},
+        {"double", "def", 1, 0, 0, 0, 0},        {"double", "s", 0, 0, 0, 0, 0},
+        {nullptr, "p", 1, 0, 0, 0, 0},           {nullptr, "-3", 0, -3, 0, 1, 0},
+        {"double", "+3", 0, 3, 0, 1, 0},         {"double", "9", 0, 0, 9, 0, 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.type ? c.type : "(no type)") + " / " + (c.delay ? c.delay : "(no delay)"));
@@ -158,6 +159,9 @@ TEST(Dot7Options, ValueChecks) {
         {{{"DOT7.TS_FORMAT", "sscan2"}}, MRL_BAD_VALUE},
         {{{"DOT7.TS_FORMAT", "sscan2"}, {"DOT7.TS_PIN_WIDTH", "only_two"}}, MRL_BAD_VALUE},
         {{{"DOT7.TS_FORMAT", "oscan8"}}, MRL_BAD_VALUE},
+        {{{"DOT7.TS_FORMAT", "sscan0"}}, MRL_BAD_VALUE},
+        {{{"DOT7.TS_FORMAT", "oscan7"}, {"DOT7.TS_PIN_WIDTH", "only_two"}}, MRL_SUCCESS},
+        {{{"DOT7.TS_FORMAT", "oscan0"}, {"DOT7.TS_PIN_WIDTH", "only_two"}}, MRL_SUCCESS},
         {{{"DOT7.DTS_TYPE", "default"}}, MRL_BAD_VALUE},
         {{{"DOT7.DTS_FREQUENCY", "max"}}, MRL_BAD_VALUE},
         {{{"DOT7.DTS_FREQUENCY", "MAXIMUM"}}, MRL_SUCCESS},
@@ -190,6 +194,16 @@ TEST(Dot7Options, KeywordValues) {
         {"DOT7.DTS_USAGE", "i", &Dot7Options::dtsUsage, DtsUsageIgnore},
         {"DOT7.DTS_TYPE", "probe_e", &Dot7Options::dtsType, DtsProbeEpsilon},
         {"DOT7.DTS_FREQUENCY", "adaptive", &Dot7Options::dtsFrequency, ClockAdaptive},
+        {"DOT7.TS_FORMAT", "default", &Dot7Options::tsFormat, 1},
+        {"DOT7.TS_FORMAT", "jscan0", &Dot7Options::tsFormat, 1},
+        {"DOT7.TS_FORMAT", "mscan", &Dot7Options::tsFormat, 5},
+        {"DOT7.TS_FORMAT", "oscan0", &Dot7Options::tsFormat, 6},
+        {"DOT7.TS_FORMAT", "oscan1", &Dot7Options::tsFormat, 7},
+        {"DOT7.TS_FORMAT", "oscan2", &Dot7Options::tsFormat, 8},
+        {"DOT7.TS_FORMAT", "oscan3", &Dot7Options::tsFormat, 9},
+        {"DOT7.TS_FORMAT", "oscan4", &Dot7Options::tsFormat, 10},
+        {"DOT7.TS_FORMAT", "oscan5", &Dot7Options::tsFormat, 11},
+        {"DOT7.TS_FORMAT", "oscan6", &Dot7Options::tsFormat, 12},
         {"DOT7.TS_FORMAT", "oscan7", &Dot7Options::tsFormat, 13},
     };
     for (const auto &c : cases) {

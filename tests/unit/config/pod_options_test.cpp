@@ -94,7 +94,7 @@ TEST_F(PodOptionsTest, FullConfigurationIsReadInOrder) {
     EXPECT_STREQ("QX71-1234", block.ecomSerial);
     EXPECT_EQ(17u, block.ecomPortLegacy);
     EXPECT_STREQ("probe_epsilon.so", block.podDriver);
-    EXPECT_EQ(HashSerial("SN42"), block.podPort);  // the serial replaces the port
+    EXPECT_EQ(0x7C8A8D7Eu, block.podPort);  // the serial replaces the port: its hash
     EXPECT_EQ(1, block.podPortGiven);
     EXPECT_STREQ("SN42", block.podSerial);
     EXPECT_EQ(1, block.podSupply);
@@ -225,6 +225,38 @@ TEST_F(PodOptionsTest, SerialLineCheck) {
         for (const std::string &call : source.calls) asked |= call == "FindDevice 1";
         EXPECT_EQ(c.asked, asked);
     }
+}
+
+// The device query's own result is not consulted, only its found-nothing
+// byte; the third output of GetDeviceInfo is preset to 9 before the call.
+TEST_F(PodOptionsTest, TheDeviceQueryHearsOnlyTheFoundByte) {
+    static std::uint32_t thirdOutput = 0;
+    PropertySource table = *fake.table();
+    table.FindDevice = [](void *, std::uint32_t, std::uint32_t *device, std::uint8_t *notFound) -> std::int32_t {
+        *device = 7;
+        *notFound = 0;
+        return -5;
+    };
+    table.GetDeviceInfo = [](void *, std::uint32_t, std::uint64_t *, std::uint64_t *, std::uint32_t *third,
+                             std::uint32_t *, std::uint64_t *, const char **typeName, std::uint32_t *,
+                             std::uint32_t *) -> std::int32_t {
+        thirdOutput = *third;
+        *typeName = "access_port";
+        return 0;
+    };
+    fake.set("DALN.POD_DRVR", "probe_epsilon.dll");
+    ASSERT_EQ(MRL_SUCCESS, parsePodOptions(fake.context(), &table, &block));
+    EXPECT_EQ(9u, thirdOutput);
+    EXPECT_EQ(1, block.dualUart);
+}
+
+// A pod named by its serial number alone is keyed by the serial's hash:
+// 5381, then h * 33 ^ byte over "SN42", is 0x7C8A8D7E.
+TEST_F(PodOptionsTest, ASerialWithoutAPortGivesThePortItsHash) {
+    ASSERT_EQ(MRL_SUCCESS, parse({{"DALN.POD_DRVR", "pod.dll"}, {"DALN.POD_SERIAL", "SN42"}}));
+    EXPECT_EQ(0x7C8A8D7Eu, block.podPort);
+    EXPECT_EQ(1, block.podPortGiven);
+    EXPECT_EQ(1, block.podSerialGiven);
 }
 
 TEST_F(PodOptionsTest, ConnectionChoice) {

@@ -48,6 +48,19 @@ TEST(PropertyAccess, NodeLookupResultsArePassedOn) {
     table.GetOwnNode = [](void *, NodeId *, std::uint8_t *) -> std::int32_t { return -7102; };
     EXPECT_EQ(-7102, parseAll(fake.context(), &table).dot7);
 
+    // An own node that does not exist is judged before its identifier: the
+    // blocks keep their initial values even when it names the root.
+    table = *fake.table();
+    table.GetOwnNode = [](void *context, NodeId *node, std::uint8_t *exists) -> std::int32_t {
+        *exists = 0;
+        return static_cast<FakePropertySource *>(context)->table()->GetRootNode(context, node);
+    };
+    const BlockResults absent = parseAll(fake.context(), &table);
+    EXPECT_EQ(MRL_SUCCESS, absent.general);
+    EXPECT_EQ(MRL_SUCCESS, absent.pod);
+    EXPECT_EQ(MRL_SUCCESS, absent.clock);
+    EXPECT_EQ(MRL_SUCCESS, absent.dot7);
+
     fake.ownNodeIsRoot = true;
     const BlockResults root = parseAll(fake.context(), fake.table());
     EXPECT_EQ(MRL_BAD_ARGUMENT, root.general);

@@ -37,6 +37,7 @@ const EdgeCase EdgeCases[] = {
     {Parser::Frequency, "12.5mhz", true, setting(3, 36)},
     {Parser::Frequency, "64", true, setting(6, 0)},
     {Parser::Frequency, "64.5", true, setting(6, 0)},
+    {Parser::Frequency, "64.5MHz", false, 0},  // with a unit the text is a real number, not truncated
     {Parser::Frequency, "65MHz", false, 0},
     {Parser::Frequency, "127.5", false, 0},
     {Parser::Frequency, "128.0", false, 0},
