@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace morlo::test {
 namespace {
@@ -101,9 +103,7 @@ TEST_F(HandleTest, AnOpenHandleHoldsItsKeyAndControlState) {
     ASSERT_NE(handle->controlState, nullptr);
     EXPECT_EQ(static_cast<void *>(handle->controlState), handle->shared.data);
     EXPECT_EQ(std::strlen(handle->shared.key), ShareKeyLength);
-    char expectedKey[ShareKeyLength + 1] = {};
-    ASSERT_TRUE(buildShareKey(expectedKey, ShareKeyLength, "share", "control", "pxkmorlo.dll", Driver, 1));
-    EXPECT_STREQ(handle->shared.key, expectedKey);
+    EXPECT_STREQ(handle->shared.key, "ZEB-b905f7a7");  // the hash over "probe_alpha.so" and "00000001"
     // A created ControlState starts empty.
     EXPECT_EQ(handle->controlState->linkDelayDepth, 0);
     for (std::int32_t entry : handle->controlState->linkDelayStack) EXPECT_EQ(entry, 0);
@@ -115,6 +115,38 @@ TEST_F(HandleTest, AnOpenHandleHoldsItsKeyAndControlState) {
     EXPECT_EQ(handle->shared.data, nullptr);
     EXPECT_EQ(closeHandle(handle), MRL_BAD_STATE);
     EXPECT_EQ(releaseHandle(&handle), MRL_SUCCESS);
+}
+
+// The key names the connection the pod block chose, read from the
+// properties: the communication driver and its port before the pod driver,
+// and for "probe_deltau.out" without a port the legacy port. Keys worked out
+// apart from the library from the documented hash.
+TEST_F(HandleTest, TheKeyComesFromTheChosenConnection) {
+    using Properties = std::vector<std::pair<std::string, std::string>>;
+    const Properties pod = {{"DALN.POD_DRVR", "pod.dll"}, {"DALN.POD_PORT", "4"}};
+    struct Case {
+        Properties properties;
+        const char *key;
+    };
+    const Case cases[] = {
+        // "pod.dll", 4
+        {pod, "ZEB-13857680"},
+        // "ecom.dll", 3
+        {{{"KOVIT.ECOM_DRVR", "C:\\drivers\\ecom.dll"}, {"KOVIT.ECOM_PORT", "3"}}, "ZEB-175002b8"},
+        // "probe_deltau.out", 4000
+        {{{"KOVIT.ECOM_DRVR", "probe_deltau.out"}, {"KOVIT.ECOM_PORT_LEGACY", "4000"}}, "ZEB-ea1a57ea"},
+    };
+    for (const Case &c : cases) {
+        FakePropertySource properties;
+        for (const auto &[name, text] : pod) properties.set(name, text);
+        for (const auto &[name, text] : c.properties) properties.set(name, text);
+        Handle *handle = nullptr;
+        ASSERT_EQ(createHandle(&handle), MRL_SUCCESS);
+        ASSERT_EQ(openHandle(handle, 1, nullptr, nullptr, properties.table(), properties.context()), MRL_SUCCESS)
+            << c.key;
+        EXPECT_STREQ(handle->shared.key, c.key);
+        closeAndRelease(&handle);
+    }
 }
 
 TEST_F(HandleTest, HandlesOnOneControllerShareTheControlStateUntilTheLastCloses) {

@@ -3,6 +3,9 @@
 
 #include <cstring>
 
+#include "clock/clock_program.h"
+#include "clock/connect_sequence.h"
+#include "dot7/connect_operations.h"
 #include "exports/interface_table.h"
 
 namespace morlo::test {
@@ -11,17 +14,28 @@ namespace {
 using InterfaceTableTest = FrameTest;
 
 constexpr unsigned AcceptSlots[] = {3, 8, 9, 10, 11, 12, 13};
-constexpr unsigned OperationSlots[] = {0, 1, 2, 4, 5, 6, 7};
 
 TEST_F(InterfaceTableTest, EverySlotHoldsItsOperation) {
     InterfaceTable *table = nullptr;
     ASSERT_EQ(createInterfaceTable(&table), MRL_SUCCESS);
     ASSERT_NE(table, nullptr);
-    for (unsigned slot = 0; slot < MRL_INTERFACE_SLOTS; ++slot) EXPECT_NE(table->slots[slot], nullptr) << slot;
-    for (unsigned slot : AcceptSlots) EXPECT_EQ(table->slots[slot], &AcceptHandle) << slot;
-    // The clock and IEEE 1149.7 slots hold their own operations (or the filler
-    // while one is not built), never the no-action one.
-    for (unsigned slot : OperationSlots) EXPECT_NE(table->slots[slot], &AcceptHandle) << slot;
+    const MRL_Operation expected[MRL_INTERFACE_SLOTS] = {
+        &ProgramClockFrequency,
+        &ProgramClockBeginning,
+        &ConnectScanPath,
+        &AcceptHandle,
+        &ConnectDts,
+        &DisconnectDts,
+        &ConnectTs,
+        &DisconnectTs,
+        &AcceptHandle,
+        &AcceptHandle,
+        &AcceptHandle,
+        &AcceptHandle,
+        &AcceptHandle,
+        &AcceptHandle,
+    };
+    for (unsigned slot = 0; slot < MRL_INTERFACE_SLOTS; ++slot) EXPECT_EQ(table->slots[slot], expected[slot]) << slot;
     EXPECT_EQ(deleteInterfaceTable(&table), MRL_SUCCESS);
 }
 
