@@ -84,13 +84,21 @@ TEST_F(ConfigureDtsTest, ClockSourceOnlyFollowsTheTable) {
 TEST_F(ConfigureDtsTest, ClockSourcesTheKindRefusesFailAfterTheHead) {
     handle.clock.program = ProgramAdaptive;
     handle.clock.beginning = 0x0310;
-    for (std::uint32_t program : {2u, 3u, 4u, 0u, 7u}) {
-        useKind(program == 0 || program == 7 ? DtsDoubleDecker : DtsSingleDecker,
-                program == 0 || program == 7 ? 0x10 : 0x20);
-        handle.dot7.dtsProgram = program;
+    const struct {
+        std::uint32_t kind;
+        std::uint8_t nibble;
+        std::uint32_t program;
+    } refused[] = {
+        {DtsSingleDecker, 0x20, 2}, {DtsSingleDecker, 0x20, 3}, {DtsSingleDecker, 0x20, 4}, {DtsProbeGamma, 0x50, 2},
+        {DtsProbeGamma, 0x50, 3},   {DtsProbeGamma, 0x50, 4},   {DtsDoubleDecker, 0x10, 0}, {DtsDoubleDecker, 0x10, 7},
+    };
+    for (const auto &c : refused) {
+        useKind(c.kind, c.nibble);
+        handle.dot7.dtsProgram = c.program;
         fake.clearCalls();
-        EXPECT_EQ(sourceOnly(true), MRL_BAD_VALUE) << "program " << program;
-        EXPECT_EQ(fake.texts(), head() + Calls{"ProgramClock 4 0x310"}) << "program " << program;
+        EXPECT_EQ(sourceOnly(true), MRL_BAD_VALUE) << "kind " << c.kind << " program " << c.program;
+        EXPECT_EQ(fake.texts(), head() + Calls{"ProgramClock 4 0x310"})
+            << "kind " << c.kind << " program " << c.program;
     }
 }
 

@@ -1,4 +1,5 @@
 // Switching the TS to its configured settings and format, and back.
+#include "base/scan_format.h"
 #include "dot7/mode_format.h"
 #include "dot7_fixture.h"
 
@@ -33,6 +34,25 @@ protected:
                (secondRound ? readBackRound() : Calls{}) + tail();
     }
 };
+
+// The divisor and the format-command operand of every format code: jscan0
+// to jscan3 (1 to 4), mscan (5), oscan0 to oscan7 (6 to 13), sscan0 to
+// sscan3 (14 to 17), and codes outside the list.
+TEST(ScanFormatTable, DivisorAndCodeOfEveryFormat) {
+    struct Row {
+        std::uint32_t format;
+        unsigned divisor, code;
+    };
+    const Row rows[] = {
+        {0, 0, 255},  {1, 0, 0},    {2, 0, 1},    {3, 0, 2},    {4, 0, 3},    {5, 20, 16},   {6, 16, 8},
+        {7, 6, 9},    {8, 6, 10},   {9, 4, 11},   {10, 16, 12}, {11, 6, 13},  {12, 6, 14},   {13, 4, 15},
+        {14, 0, 255}, {15, 0, 255}, {16, 0, 255}, {17, 0, 255}, {18, 0, 255}, {255, 0, 255},
+    };
+    for (const Row &row : rows) {
+        EXPECT_EQ(formatDivisor(row.format), row.divisor) << row.format;
+        EXPECT_EQ(formatCode(row.format), row.code) << row.format;
+    }
+}
 
 TEST_F(ConfigureTsTest, EnablePutsTheConfiguredSettingsAndFormatInForce) {
     fake.readBackValues[2] = PinsReported | PinsSwapped;
