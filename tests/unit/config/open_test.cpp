@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/value_parsing.h"
 #include "frame/control_registry.h"
 #include "frame/handle.h"
 #include "morlo/morlo.h"
@@ -169,7 +168,7 @@ TEST(OpenHandle, PodSerialNumberNamesTheController) {
                         {{"DALN.POD_DRVR", "pod.dll"}, {"DALN.POD_PORT", "1"}, {"DALN.POD_SERIAL", "SN-78"}});
     ASSERT_TRUE(a != nullptr && b != nullptr && c != nullptr);
 
-    EXPECT_EQ(HashSerial("SN-77"), *a->pod.activePort);
+    EXPECT_EQ(0x0DDC56B5u, *a->pod.activePort);   // the hash of "SN-77", worked out apart
     EXPECT_EQ(a->controlState, b->controlState);  // the ports differ, the serial decides
     EXPECT_NE(a->controlState, c->controlState);
 

@@ -130,8 +130,7 @@ TEST_F(EntriesTest, HandlesCreatedOnOnePodConnectionShareTheControlState) {
     ASSERT_EQ(MRL_CreateHandle(&second, &record), MRL_SUCCESS);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
-    char key[ShareKeyLength + 1] = {};
-    ASSERT_TRUE(buildShareKey(key, ShareKeyLength, "share", "control", "pxkmorlo.dll", "probe_alpha.so", 3));
+    const char key[] = "ZEB-b905f7a5";  // "probe_alpha.so" and port 3, worked out apart
     EXPECT_STREQ(first->shared.key, key);
     EXPECT_EQ(first->controlState, second->controlState);
     EXPECT_EQ(first->controlState->openCount, 2u);
