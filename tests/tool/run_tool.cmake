@@ -7,6 +7,8 @@
 #   EXPECT   regular expressions that must all match stdout and stderr, joined by ^^
 #   SVG      when set: the picture file named in ARGS (with --json), checked with
 #            xmllint for being well-formed and for one marker per try
+#   SCHEMA   when set: the JSON schema stdout must validate against, checked by
+#            CHECKER (parts joined by ^^) on a copy of stdout written to REPORT
 
 foreach(name TOOL STATUS)
   if(NOT DEFINED ${name})
@@ -32,6 +34,16 @@ foreach(pattern IN LISTS expectations)
     message(FATAL_ERROR "no match for '${pattern}'\n${shown}")
   endif()
 endforeach()
+
+if(SCHEMA)
+  string(REPLACE "^^" ";" checker "${CHECKER}")
+  file(WRITE "${REPORT}" "${out}")
+  execute_process(COMMAND ${checker} "${SCHEMA}" "${REPORT}"
+    RESULT_VARIABLE valid OUTPUT_VARIABLE checkOut ERROR_VARIABLE checkErr TIMEOUT 60)
+  if(NOT valid EQUAL 0)
+    message(FATAL_ERROR "the report does not validate against ${SCHEMA} (${valid}):\n${checkOut}${checkErr}\n${shown}")
+  endif()
+endif()
 
 if(SVG)
   find_program(XMLLINT xmllint REQUIRED)

@@ -28,18 +28,19 @@ constexpr StepName Steps[] = {
 
 struct OutcomeName {
     unsigned outcome;
+    const char *word;
     const char *text;
 };
 constexpr OutcomeName Outcomes[] = {
-    {3, "pass"},
-    {4, "data mismatch"},
-    {5, "failed"},
-    {6, "scan error -350"},
-    {7, "scan error -351"},
-    {8, "scan error -352"},
-    {9, "scan error -353"},
-    {ScanOutcomeInstructionConstant, "data mismatch, instruction path constant"},
-    {ScanOutcomeDataConstant, "data mismatch, data path constant"},
+    {3, "pass", "pass"},
+    {4, "data_mismatch", "data mismatch"},
+    {5, "failed", "failed"},
+    {6, "scan_error", "scan error -350"},
+    {7, "scan_error", "scan error -351"},
+    {8, "scan_error", "scan error -352"},
+    {9, "scan_error", "scan error -353"},
+    {ScanOutcomeInstructionConstant, "instruction_path_constant", "data mismatch, instruction path constant"},
+    {ScanOutcomeDataConstant, "data_path_constant", "data mismatch, data path constant"},
 };
 constexpr unsigned OutcomePass = 3;
 
@@ -65,10 +66,11 @@ constexpr ValueName Values[] = {
     {6, 0, ValueField::ScanBits}, {7, 0, ValueField::IrLength}, {8, 0, ValueField::DrLength},
 };
 
-const char *outcomeText(unsigned outcome) {
+const OutcomeName &outcomeNamed(unsigned outcome) {
+    static constexpr OutcomeName Unknown{0, "unknown", "unknown outcome"};
     for (const OutcomeName &name : Outcomes)
-        if (name.outcome == outcome) return name.text;
-    return "unknown outcome";
+        if (name.outcome == outcome) return name;
+    return Unknown;
 }
 
 CalibrationPass &passNumbered(ConnectAccount *account, int pass) {
@@ -123,6 +125,7 @@ bool decodeStatus(ConnectAccount *account, const ClockRecord &record) {
         test.setting = record.value;
         test.skipped = true;
         test.passed = true;
+        test.outcomeWord = "skipped";
         test.outcomeText = "data test skipped";
         account->tries.push_back(test);
         return true;
@@ -141,7 +144,8 @@ bool decodeScanTest(ConnectAccount *account, const ClockRecord &record) {
         test.setting = record.value;
         test.outcome = outcomeOf(record.tag);
         test.passed = test.outcome == OutcomePass;
-        test.outcomeText = outcomeText(test.outcome);
+        test.outcomeWord = outcomeNamed(test.outcome).word;
+        test.outcomeText = outcomeNamed(test.outcome).text;
         if (step.step == 0x4000) {
             if (test.passed) test.outcomeText = "lengths found and agree";
             if (test.outcome == 5) test.outcomeText = "lengths disagree, or a path returns constant data";

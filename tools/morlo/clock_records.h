@@ -37,6 +37,8 @@ struct ScanTry {
     unsigned outcome = 0;  // the record's outcome field; 0 for a skipped test
     bool skipped = false;  // a status record: the test was not run
     bool passed = false;
+    std::string outcomeWord;  // fixed: "pass", "data_mismatch", "failed", "scan_error",
+                              // "instruction_path_constant", "data_path_constant", "skipped"
     std::string outcomeText;
 };
 

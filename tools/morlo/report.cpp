@@ -1,5 +1,6 @@
 #include "tools/morlo/report.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "host/board_property_source.h"
@@ -47,14 +48,25 @@ std::string pathLength(const ConnectAccount &account, const std::optional<std::u
     return text;
 }
 
+// Hertz as a whole number when they are one (every setting from 1 MHz / 64 up).
+nlohmann::ordered_json hertz(double hz) {
+    if (hz == std::floor(hz) && hz < 1e15) return static_cast<std::uint64_t>(hz);
+    return hz;
+}
+
 nlohmann::ordered_json tryJson(const ScanTry &test) {
     return {{"try", test.number},
             {"phase", test.phase},
             {"first_of_phase", test.firstOfPhase},
             {"setting", settingJson(test.setting)},
-            {"outcome", test.outcomeText},
-            {"passed", test.passed},
-            {"skipped", test.skipped}};
+            {"outcome", test.outcomeWord},
+            {"outcome_text", test.outcomeText},
+            {"passed", test.passed}};
+}
+
+// A path length as posted, signed: after a failed measurement it may be negative.
+nlohmann::ordered_json signedLength(const std::optional<std::uint32_t> &length) {
+    return length ? nlohmann::ordered_json(static_cast<std::int32_t>(*length)) : nlohmann::ordered_json(nullptr);
 }
 
 void printConnect(const Report &report, const ConnectAccount &account, std::ostream &out) {
@@ -112,7 +124,7 @@ nlohmann::ordered_json settingJson(ClockSetting setting) {
     if (setting == NoClockSetting) return nullptr;
     return {{"exponent", static_cast<std::int8_t>((setting >> 8) & 0xFFu)},
             {"fraction", setting & 0xFFu},
-            {"hz", settingMHz(setting) * 1e6}};
+            {"hz", hertz(settingMHz(setting) * 1e6)}};
 }
 
 void row(std::ostream &out, const std::string &label, const std::string &value) {
@@ -147,7 +159,9 @@ void printReport(const Report &report, std::ostream &out) {
         out << "Board after " << snapshot.stage << "\n";
         for (const BoardFact &fact : snapshot.facts)
             row(out, fact.label,
-                (fact.value.is_string() ? fact.value.get<std::string>() : fact.value.dump()) +
+                (!fact.text.empty()       ? fact.text
+                 : fact.value.is_string() ? fact.value.get<std::string>()
+                                          : fact.value.dump()) +
                     (fact.unit.empty() ? "" : " " + fact.unit));
     }
     for (const std::string &note : report.notes) out << "note: " << note << "\n";
@@ -161,6 +175,7 @@ std::string jsonText(const nlohmann::ordered_json &json) {
 
 nlohmann::ordered_json reportJson(const Report &report) {
     nlohmann::ordered_json json;
+    json["schema_version"] = ReportSchemaVersion;
     json["command"] = report.command;
     json["board"] = report.boardPath.empty() ? nlohmann::ordered_json(nullptr)
                                              : nlohmann::ordered_json(report.boardPath);
@@ -184,18 +199,21 @@ nlohmann::ordered_json reportJson(const Report &report) {
                  {"expected_hz", orNull(pass.expectedHz)},
                  {"measured_hz", orNull(pass.measuredHz)},
                  {"deviation_hz", orNull(pass.deviationHz)},
-                 {"verdict", pass.off ? (*pass.off ? "off" : "within") : nlohmann::ordered_json(nullptr)}});
+                 {"outcome", pass.off ? (*pass.off ? "off" : "within") : nlohmann::ordered_json(nullptr)},
+                 {"outcome_text", pass.off ? (*pass.off ? "off by a sixteenth or more" : "within a sixteenth")
+                                           : nlohmann::ordered_json(nullptr)}});
         json["calibration"] = calibration;
         json["scan_bits"] = orNull(account.scanBits);
         json["lengths_configured"] = account.lengthsConfigured;
         json["path_measurement"] = account.measurement ? tryJson(*account.measurement)
                                                        : nlohmann::ordered_json(nullptr);
-        json["instruction_path_bits"] = orNull(account.irLength);
-        json["data_path_bits"] = orNull(account.drLength);
+        json["instruction_path_bits"] = signedLength(account.irLength);
+        json["data_path_bits"] = signedLength(account.drLength);
         json["tries"] = nlohmann::ordered_json::array();
         for (const ScanTry &test : account.tries) json["tries"].push_back(tryJson(test));
         json["window"] = report.window ? nlohmann::ordered_json{{"low", settingJson(report.window->low)},
-                                                                {"high", settingJson(report.window->high)}}
+                                                                {"high", settingJson(report.window->high)},
+                                                                {"floor", settingJson(report.window->floor)}}
                                        : nlohmann::ordered_json(nullptr);
         const std::optional<ClockSetting> chosen = finalClock(account);
         json["final_clock"] = report.result == 0 && chosen ? settingJson(*chosen) : nlohmann::ordered_json(nullptr);

@@ -1,5 +1,7 @@
 // What one run of the tool found, as text for people and as JSON for scripts.
-// Both forms are printed from the same Report, so they never disagree.
+// Both forms are printed from the same Report, so they never disagree. The
+// JSON is a contract, described by docs/report.schema.json: its
+// schema_version changes when a field changes meaning or goes away.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +32,7 @@ struct BoardFact {
     std::string label;  // text label
     nlohmann::ordered_json value;
     std::string unit = "";  // shown after the value in the text report
+    std::string text = "";  // the text report's form, when it is not the value's
 };
 
 // The board's facts after one stage of the run ("up", "down", or "run").
@@ -51,6 +54,8 @@ struct PathCapture {
     std::uint64_t ones = 0;
     std::string head;  // the first bits, in the order they were shifted out, as 0 and 1
 };
+
+constexpr int ReportSchemaVersion = 1;
 
 struct Report {
     std::string command;  // "connect", "clock", "dot7 up", ...

@@ -85,8 +85,9 @@ bool callsDot7(const std::vector<Stage> &stages) {
 // What the board shows after the run: the clock, the TAP, the link delay and,
 // when the IEEE 1149.7 operations ran, the adapter and the target.
 std::vector<BoardFact> boardFacts(const sim::ScanController &board, bool dot7) {
+    const ClockSetting clock = board.clock().setting();
     std::vector<BoardFact> facts = {
-        {"clock_in_force", "clock in force", describeSetting(board.clock().setting())},
+        {"clock_in_force", "clock in force", settingJson(clock), "", describeSetting(clock)},
         {"clock_programmed", "ProgramClock calls", board.clock().programs().size()},
         {"announced_rate_hz", "announced rate", board.announcedHz(), "Hz"},
         {"tap_state", "TAP state", sim::tapStateName(board.tapState())},
@@ -95,7 +96,7 @@ std::vector<BoardFact> boardFacts(const sim::ScanController &board, bool dot7) {
     if (!board.failureReports().empty()) {
         std::string codes;
         for (std::int32_t code : board.failureReports()) codes += (codes.empty() ? "" : ", ") + std::to_string(code);
-        facts.push_back({"failure_reports", "failures reported", codes});
+        facts.push_back({"failure_reports", "failures reported", board.failureReports(), "", codes});
     }
     if (!dot7) return facts;
     const sim::Dot7Adapter &dts = board.dts();
@@ -103,8 +104,11 @@ std::vector<BoardFact> boardFacts(const sim::ScanController &board, bool dot7) {
     if (dts.hasRegisters()) {
         facts.push_back({"dts_divider", "adapter clock divider", dts.divider()});
         facts.push_back({"dts_clock_source", "adapter clock source", dts.clockSource()});
-        facts.push_back(
-            {"dts_edges", "adapter edges (in, out)", hexByte(dts.edgeIn()) + ", " + hexByte(dts.edgeOut())});
+        facts.push_back({"dts_edges",
+                         "adapter edges (in, out)",
+                         {{"in", dts.edgeIn()}, {"out", dts.edgeOut()}},
+                         "",
+                         hexByte(dts.edgeIn()) + ", " + hexByte(dts.edgeOut())});
         facts.push_back({"dts_accesses", "adapter register accesses", dts.accesses().size()});
     } else {
         facts.push_back({"dts_pin_count", "adapter pin count", dts.pinCount()});
@@ -115,7 +119,7 @@ std::vector<BoardFact> boardFacts(const sim::ScanController &board, bool dot7) {
         facts.push_back({"ts_format", "target scan format", nameOf(ScanFormatNames, ts->format())});
         facts.push_back({"ts_commands", "target two-part commands", ts->commands().size()});
     } else {
-        facts.push_back({"ts_format", "target scan format", "no TAP.7 controller"});
+        facts.push_back({"ts_format", "target scan format", nullptr, "", "no TAP.7 controller"});
     }
     return facts;
 }
