@@ -151,13 +151,7 @@ std::int32_t readPathSize(const PropertyReader &reader, const PathSize &path, C 
 
 }  // namespace
 
-std::int32_t parseClockOptions(void *context, const PropertySource *source, ClockOptions *block) {
-    PropertyReader reader{};
-    bool present = false;
-    MORLO_TRY(openOwnNode(context, source, &reader, &present));
-    if (!present) return MRL_SUCCESS;
-    block->present = 1;
-
+std::int32_t readClockOptions(const PropertyReader &reader, ClockOptions *block) {
     MORLO_TRY(readPropertyRows(reader, SettingRows, block));
     deriveBeginning(block);
     MORLO_TRY(readScanBits(reader, block));

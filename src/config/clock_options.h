@@ -5,6 +5,7 @@
 #include <new>
 
 #include "base/clock_setting.h"
+#include "config/property_access.h"
 #include "morlo/morlo.h"
 
 namespace morlo {
@@ -56,6 +57,7 @@ struct ClockOptions {
 
 inline void initClockOptions(ClockOptions *block) { new (block) ClockOptions{}; }
 
-std::int32_t parseClockOptions(void *context, const PropertySource *source, ClockOptions *block);
+// Reads the block's properties under the library's own node (see readOptionBlock).
+std::int32_t readClockOptions(const PropertyReader &reader, ClockOptions *block);
 
 }  // namespace morlo

@@ -163,13 +163,7 @@ std::int32_t checkFormat(const D *block) {
 
 }  // namespace
 
-std::int32_t parseDot7Options(void *context, const PropertySource *source, Dot7Options *block) {
-    PropertyReader reader{};
-    bool present = false;
-    MORLO_TRY(openOwnNode(context, source, &reader, &present));
-    if (!present) return MRL_SUCCESS;
-    block->present = 1;
-
+std::int32_t readDot7Options(const PropertyReader &reader, Dot7Options *block) {
     MORLO_TRY(readPropertyRows(reader, ProbeRows, block));
     MORLO_TRY(readLinkDelay(reader, ProbeLinkDelay, block));
     MORLO_TRY(readPropertyRows(reader, EdgeAndTopologyRows, block));

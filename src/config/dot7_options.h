@@ -6,6 +6,7 @@
 #include <new>
 
 #include "base/clock_setting.h"
+#include "config/property_access.h"
 #include "morlo/morlo.h"
 
 namespace morlo {
@@ -69,6 +70,7 @@ struct Dot7Options {
 
 inline void initDot7Options(Dot7Options *block) { new (block) Dot7Options{}; }
 
-std::int32_t parseDot7Options(void *context, const PropertySource *source, Dot7Options *block);
+// Reads the block's properties under the library's own node (see readOptionBlock).
+std::int32_t readDot7Options(const PropertyReader &reader, Dot7Options *block);
 
 }  // namespace morlo

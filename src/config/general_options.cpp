@@ -170,13 +170,7 @@ std::int32_t readLinkDelay(const PropertyReader &reader, G *block) {
 
 }  // namespace
 
-std::int32_t parseGeneralOptions(void *context, const PropertySource *source, GeneralOptions *block) {
-    PropertyReader reader{};
-    bool present = false;
-    MORLO_TRY(openOwnNode(context, source, &reader, &present));
-    if (!present) return MRL_SUCCESS;
-    block->present = 1;
-
+std::int32_t readGeneralOptions(const PropertyReader &reader, GeneralOptions *block) {
     MORLO_TRY(readPropertyRows(reader, SwitchAndClockRows, block));
     applyClockChoice(block);
     MORLO_TRY(readPropertyRows(reader, EdgeRows, block));

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <new>
 
+#include "config/property_access.h"
 #include "morlo/morlo.h"
 
 namespace morlo {
@@ -50,7 +51,7 @@ struct GeneralOptions {
 // Gives every field its initial value.
 inline void initGeneralOptions(GeneralOptions *block) { new (block) GeneralOptions{}; }
 
-// Reads the block's properties through the caller's source.
-std::int32_t parseGeneralOptions(void *context, const PropertySource *source, GeneralOptions *block);
+// Reads the block's properties under the library's own node (see readOptionBlock).
+std::int32_t readGeneralOptions(const PropertyReader &reader, GeneralOptions *block);
 
 }  // namespace morlo

@@ -43,25 +43,59 @@ enum PodProperty : std::size_t {
 
 constexpr std::size_t NoGate = PodPropertyCount;
 
+// How a held property's text is stored once every lookup is done.
+enum class PodStore : std::uint8_t {
+    Driver,      // the file-name part of the text
+    Text,        // the text
+    Number,      // the number read with it
+    KeySerial,   // the text; the pod port becomes its hash (the serial names the pod)
+    Truth,       // a truth word
+    Millivolts,  // a decimal fraction of volts
+    Threshold,   // a decimal integer above 0
+};
+
+using PodText = char[PodTextCapacity + 1];
+
 struct PodPropertyRow {
     const char *name;
     PodRead read;
     std::size_t gate;  // the driver that must have been found, or NoGate
+    PodStore store;
+    std::uint8_t PodOptions::*given;
+    // The field, by the kind of store: a text, a 32-bit word or a byte.
+    PodText PodOptions::*text;
+    std::uint32_t PodOptions::*word;
+    std::uint8_t PodOptions::*byte;
 };
 
+constexpr PodPropertyRow textRow(const char *name, std::size_t gate, PodStore store, PodText PodOptions::*text,
+                                 std::uint8_t PodOptions::*given) {
+    return {name, PodRead::Text, gate, store, given, text, nullptr, nullptr};
+}
+constexpr PodPropertyRow wordRow(const char *name, PodRead read, std::size_t gate, PodStore store,
+                                 std::uint32_t PodOptions::*word, std::uint8_t PodOptions::*given) {
+    return {name, read, gate, store, given, nullptr, word, nullptr};
+}
+constexpr PodPropertyRow truthRow(const char *name, std::uint8_t PodOptions::*byte, std::uint8_t PodOptions::*given) {
+    return {name, PodRead::Text, NoGate, PodStore::Truth, given, nullptr, nullptr, byte};
+}
+
+using P = PodOptions;
 constexpr PodPropertyRow PodRows[PodPropertyCount] = {
-    {"KOVIT.ECOM_DRVR", PodRead::Text, NoGate},
-    {"KOVIT.ECOM_PORT", PodRead::Port, EcomDriver},
-    {"KOVIT.ECOM_SERIAL", PodRead::Text, EcomDriver},
-    {"KOVIT.ECOM_PORT_LEGACY", PodRead::Number, EcomDriver},
-    {"DALN.POD_DRVR", PodRead::Text, NoGate},
-    {"DALN.POD_PORT", PodRead::Port, PodDriver},
-    {"DALN.POD_SERIAL", PodRead::Text, PodDriver},
-    {"DALN.POD_SUPPLY", PodRead::Text, NoGate},
-    {"DALN.POD_VOLTAGE_SELECTION", PodRead::Text, NoGate},
-    {"DALN.POD_VOLTAGE", PodRead::Text, NoGate},
-    {"KOVIT.UART_BAUD_RATE_THRESHOLD", PodRead::Text, NoGate},
-    {"KOVIT.DUAL_UART_FOR_RADAR", PodRead::Text, NoGate},
+    textRow("KOVIT.ECOM_DRVR", NoGate, PodStore::Driver, &P::ecomDriver, &P::ecomDriverGiven),
+    wordRow("KOVIT.ECOM_PORT", PodRead::Port, EcomDriver, PodStore::Number, &P::ecomPort, &P::ecomPortGiven),
+    textRow("KOVIT.ECOM_SERIAL", EcomDriver, PodStore::Text, &P::ecomSerial, &P::ecomSerialGiven),
+    wordRow("KOVIT.ECOM_PORT_LEGACY", PodRead::Number, EcomDriver, PodStore::Number, &P::ecomPortLegacy,
+            &P::ecomPortLegacyGiven),
+    textRow("DALN.POD_DRVR", NoGate, PodStore::Driver, &P::podDriver, &P::podDriverGiven),
+    wordRow("DALN.POD_PORT", PodRead::Port, PodDriver, PodStore::Number, &P::podPort, &P::podPortGiven),
+    textRow("DALN.POD_SERIAL", PodDriver, PodStore::KeySerial, &P::podSerial, &P::podSerialGiven),
+    truthRow("DALN.POD_SUPPLY", &P::podSupply, &P::podSupplyGiven),
+    truthRow("DALN.POD_VOLTAGE_SELECTION", &P::voltageSelection, &P::voltageSelectionGiven),
+    wordRow("DALN.POD_VOLTAGE", PodRead::Text, NoGate, PodStore::Millivolts, &P::podVoltage, &P::podVoltageGiven),
+    wordRow("KOVIT.UART_BAUD_RATE_THRESHOLD", PodRead::Text, NoGate, PodStore::Threshold, &P::uartThreshold,
+            &P::uartThresholdGiven),
+    truthRow("KOVIT.DUAL_UART_FOR_RADAR", &P::dualUartForRadar, &P::dualUartForRadarGiven),
 };
 
 struct HeldProperty {
@@ -102,7 +136,7 @@ std::int32_t readHeldProperty(const PropertyReader &reader, const PodPropertyRow
 }
 
 // Copies at most `length` characters, stopping at a NUL, and terminates.
-void copyText(char (&field)[PodTextCapacity + 1], const HeldProperty &held) {
+void copyText(PodText &field, const HeldProperty &held) {
     std::size_t size = 0;
     const std::size_t limit = held.length < PodTextCapacity ? held.length : PodTextCapacity;
     while (size < limit && held.text[size] != '\0') ++size;
@@ -110,7 +144,7 @@ void copyText(char (&field)[PodTextCapacity + 1], const HeldProperty &held) {
     field[size] = '\0';
 }
 
-void storeDriver(char (&field)[PodTextCapacity + 1], const HeldProperty &held) {
+void storeDriver(PodText &field, const HeldProperty &held) {
     copyText(field, held);
     const char *name = FileNamePart(field);
     std::memmove(field, name, std::strlen(name) + 1);
@@ -141,58 +175,21 @@ std::int32_t storeThreshold(const HeldProperty &held, std::uint32_t *value) {
     return MRL_SUCCESS;
 }
 
-std::int32_t storeHeldProperties(const HeldProperty (&held)[PodPropertyCount], PodOptions *block) {
-    if (held[EcomDriver].found) {
-        storeDriver(block->ecomDriver, held[EcomDriver]);
-        block->ecomDriverGiven = 1;
-    }
-    if (held[EcomPort].found) {
-        block->ecomPort = held[EcomPort].number;
-        block->ecomPortGiven = 1;
-    }
-    if (held[EcomSerial].found) {
-        copyText(block->ecomSerial, held[EcomSerial]);
-        block->ecomSerialGiven = 1;
-    }
-    if (held[EcomPortLegacy].found) {
-        block->ecomPortLegacy = held[EcomPortLegacy].number;
-        block->ecomPortLegacyGiven = 1;
-    }
-    if (held[PodDriver].found) {
-        storeDriver(block->podDriver, held[PodDriver]);
-        block->podDriverGiven = 1;
-    }
-    if (held[PodPort].found) {
-        block->podPort = held[PodPort].number;
+std::int32_t storeHeldProperty(const PodPropertyRow &row, const HeldProperty &held, PodOptions *block) {
+    switch (row.store) {
+    case PodStore::Driver: storeDriver(block->*row.text, held); break;
+    case PodStore::Text: copyText(block->*row.text, held); break;
+    case PodStore::Number: block->*row.word = held.number; break;
+    case PodStore::KeySerial:
+        copyText(block->*row.text, held);
+        block->podPort = HashSerial(block->*row.text);
         block->podPortGiven = 1;
+        break;
+    case PodStore::Truth: MORLO_TRY(storeTruth(held, &(block->*row.byte))); break;
+    case PodStore::Millivolts: block->*row.word = millivoltsOf(held); break;
+    case PodStore::Threshold: MORLO_TRY(storeThreshold(held, &(block->*row.word))); break;
     }
-    if (held[PodSerial].found) {
-        copyText(block->podSerial, held[PodSerial]);
-        block->podSerialGiven = 1;
-        // A pod named by its serial number is keyed by the serial, not the port.
-        block->podPort = HashSerial(block->podSerial);
-        block->podPortGiven = 1;
-    }
-    if (held[PodSupply].found) {
-        MORLO_TRY(storeTruth(held[PodSupply], &block->podSupply));
-        block->podSupplyGiven = 1;
-    }
-    if (held[VoltageSelection].found) {
-        MORLO_TRY(storeTruth(held[VoltageSelection], &block->voltageSelection));
-        block->voltageSelectionGiven = 1;
-    }
-    if (held[PodVoltage].found) {
-        block->podVoltage = millivoltsOf(held[PodVoltage]);
-        block->podVoltageGiven = 1;
-    }
-    if (held[UartThreshold].found) {
-        MORLO_TRY(storeThreshold(held[UartThreshold], &block->uartThreshold));
-        block->uartThresholdGiven = 1;
-    }
-    if (held[DualUartForRadar].found) {
-        MORLO_TRY(storeTruth(held[DualUartForRadar], &block->dualUartForRadar));
-        block->dualUartForRadarGiven = 1;
-    }
+    block->*row.given = 1;
     return MRL_SUCCESS;
 }
 
@@ -213,20 +210,15 @@ std::int32_t checkSerialLines(const PropertyReader &reader, PodOptions *block) {
 
 }  // namespace
 
-std::int32_t parsePodOptions(void *context, const PropertySource *source, PodOptions *block) {
-    PropertyReader reader{};
-    bool present = false;
-    MORLO_TRY(openOwnNode(context, source, &reader, &present));
-    if (!present) return MRL_SUCCESS;
-    block->present = 1;
-
+std::int32_t readPodOptions(const PropertyReader &reader, PodOptions *block) {
     HeldProperty held[PodPropertyCount] = {};
     for (std::size_t i = 0; i < PodPropertyCount; ++i) {
         const PodPropertyRow &row = PodRows[i];
         if (row.gate != NoGate && !held[row.gate].found) continue;
         MORLO_TRY(readHeldProperty(reader, row, &held[i]));
     }
-    MORLO_TRY(storeHeldProperties(held, block));
+    for (std::size_t i = 0; i < PodPropertyCount; ++i)
+        if (held[i].found) MORLO_TRY(storeHeldProperty(PodRows[i], held[i], block));
     return checkSerialLines(reader, block);
 }
 

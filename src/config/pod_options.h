@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <new>
 
+#include "config/property_access.h"
 #include "morlo/morlo.h"
 
 namespace morlo {
@@ -45,7 +46,8 @@ struct PodOptions {
 
 inline void initPodOptions(PodOptions *block) { new (block) PodOptions{}; }
 
-std::int32_t parsePodOptions(void *context, const PropertySource *source, PodOptions *block);
+// Reads the block's properties under the library's own node (see readOptionBlock).
+std::int32_t readPodOptions(const PropertyReader &reader, PodOptions *block);
 
 // Chooses the active connection on the handle's own copy of the block.
 std::int32_t postProcessPodOptions(PodOptions *block);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/result.h"
 #include "morlo/morlo.h"
 
 namespace morlo {
@@ -22,6 +23,20 @@ struct PropertyReader {
 // when there is none (the block keeps its initial values); an own node that
 // is the root node is refused.
 std::int32_t openOwnNode(void *context, const PropertySource *source, PropertyReader *reader, bool *present);
+
+// Reads one option block: looks up the library's own node and, when there is
+// one, marks the block present and reads its properties under that node;
+// without one the block keeps its initial values.
+template <typename Block>
+std::int32_t readOptionBlock(std::int32_t (*readProperties)(const PropertyReader &, Block *), void *context,
+                             const PropertySource *source, Block *block) {
+    PropertyReader reader{};
+    bool present = false;
+    MORLO_TRY(openOwnNode(context, source, &reader, &present));
+    if (!present) return MRL_SUCCESS;
+    block->present = 1;
+    return readProperties(reader, block);
+}
 
 std::int32_t findProperty(const PropertyReader &reader, const char *name, PropertyRef *property, bool *found);
 

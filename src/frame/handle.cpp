@@ -14,12 +14,12 @@ constexpr char ControlPurpose[] = "control";
 // points into the block it lives in).
 template <typename Block>
 std::int32_t readBlock(Handle *handle, Block *target, void (*initialise)(Block *),
-                       std::int32_t (*parse)(void *, const PropertySource *, Block *),
+                       std::int32_t (*readProperties)(const PropertyReader &, Block *),
                        std::int32_t (*afterCopy)(Block *) = nullptr) {
     Block *temporary = allocateRecord<Block>();
     if (temporary == nullptr) return MRL_NO_MEMORY;
     initialise(temporary);
-    std::int32_t code = parse(handle->propertyContext, handle->propertySource, temporary);
+    std::int32_t code = readOptionBlock(readProperties, handle->propertyContext, handle->propertySource, temporary);
     if (code == MRL_SUCCESS) {
         *target = *temporary;
         if (afterCopy != nullptr) code = afterCopy(target);
@@ -71,10 +71,10 @@ std::int32_t beginOpen(Handle *handle, std::uint32_t index, ScanAdapter *adapter
 }
 
 std::int32_t readOptions(Handle *handle) {
-    MORLO_TRY(readBlock(handle, &handle->general, &initGeneralOptions, &parseGeneralOptions));
-    MORLO_TRY(readBlock(handle, &handle->pod, &initPodOptions, &parsePodOptions, &postProcessPodOptions));
-    MORLO_TRY(readBlock(handle, &handle->clock, &initClockOptions, &parseClockOptions));
-    MORLO_TRY(readBlock(handle, &handle->dot7, &initDot7Options, &parseDot7Options));
+    MORLO_TRY(readBlock(handle, &handle->general, &initGeneralOptions, &readGeneralOptions));
+    MORLO_TRY(readBlock(handle, &handle->pod, &initPodOptions, &readPodOptions, &postProcessPodOptions));
+    MORLO_TRY(readBlock(handle, &handle->clock, &initClockOptions, &readClockOptions));
+    MORLO_TRY(readBlock(handle, &handle->dot7, &initDot7Options, &readDot7Options));
     return MRL_SUCCESS;
 }
 

@@ -15,7 +15,7 @@ namespace {
 using test::FakePropertySource;
 
 std::int32_t parseWith(FakePropertySource &source, ClockOptions *block) {
-    return parseClockOptions(source.context(), source.table(), block);
+    return readOptionBlock(readClockOptions, source.context(), source.table(), block);
 }
 
 // One property set on an otherwise empty node.

@@ -15,7 +15,7 @@ namespace {
 using test::FakePropertySource;
 
 std::int32_t parseWith(FakePropertySource &source, Dot7Options *block) {
-    return parseDot7Options(source.context(), source.table(), block);
+    return readOptionBlock(readDot7Options, source.context(), source.table(), block);
 }
 
 std::int32_t parseProperties(const std::vector<std::pair<std::string, std::string>> &properties, Dot7Options *block) {

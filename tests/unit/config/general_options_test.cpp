@@ -17,7 +17,7 @@ using test::FakePropertySource;
 
 class GeneralOptionsTest : public testing::Test {
 protected:
-    std::int32_t parse() { return parseGeneralOptions(fake.context(), fake.table(), &block); }
+    std::int32_t parse() { return readOptionBlock(readGeneralOptions, fake.context(), fake.table(), &block); }
 
     FakePropertySource fake;
     GeneralOptions block;
@@ -127,7 +127,7 @@ TEST_F(GeneralOptionsTest, SlowClockWinsOverFastClock) {
     GeneralOptions raised;
     fake.set("KOVIT.SLOWCLK", "false");
     fake.set("KOVIT.SLOWFRQ", "100");
-    ASSERT_EQ(MRL_SUCCESS, parseGeneralOptions(fake.context(), fake.table(), &raised));
+    ASSERT_EQ(MRL_SUCCESS, readOptionBlock(readGeneralOptions, fake.context(), fake.table(), &raised));
     EXPECT_EQ(250u, raised.slowFrequency);
     EXPECT_EQ(1, raised.slowClock);
     EXPECT_EQ(1, raised.slowClockGiven);
@@ -150,7 +150,7 @@ TEST_F(GeneralOptionsTest, EdgeKeywords) {
         if (c.tdo != nullptr) source.set("KOVIT.TDOEDGE", c.tdo);
         if (c.tdi != nullptr) source.set("KOVIT.TDIEDGE", c.tdi);
         GeneralOptions options;
-        ASSERT_EQ(MRL_SUCCESS, parseGeneralOptions(source.context(), source.table(), &options));
+        ASSERT_EQ(MRL_SUCCESS, readOptionBlock(readGeneralOptions, source.context(), source.table(), &options));
         EXPECT_EQ(c.tdoFalling, options.tdoEdgeFalling) << (c.tdo ? c.tdo : "absent");
         EXPECT_EQ(c.tdiFalling, options.tdiEdgeFalling) << (c.tdi ? c.tdi : "absent");
     }
@@ -179,7 +179,7 @@ TEST_F(GeneralOptionsTest, LinkDelayForms) {
         if (c.mode != nullptr) source.set("KOVIT.LINKDELAY_MODE", c.mode);
         if (c.value != nullptr) source.set(c.mode ? "KOVIT.LINKDELAY_VALUE" : "KOVIT.LINKDLY", c.value);
         GeneralOptions options;
-        ASSERT_EQ(c.result, parseGeneralOptions(source.context(), source.table(), &options));
+        ASSERT_EQ(c.result, readOptionBlock(readGeneralOptions, source.context(), source.table(), &options));
         if (c.result != MRL_SUCCESS) continue;
         EXPECT_EQ(c.automatic, options.linkDelayAutomatic);
         EXPECT_EQ(c.automatic, options.linkDelayAutomatic2);
@@ -207,7 +207,7 @@ TEST_F(GeneralOptionsTest, PinPairsZeroBothHalvesUnlessBothAreSet) {
         if (c.mode != nullptr) source.set("KOVIT.JTAGBOOT_MODE", c.mode);
         if (c.value != nullptr) source.set("KOVIT.JTAGBOOT_VALUE", c.value);
         GeneralOptions options;
-        ASSERT_EQ(MRL_SUCCESS, parseGeneralOptions(source.context(), source.table(), &options));
+        ASSERT_EQ(MRL_SUCCESS, readOptionBlock(readGeneralOptions, source.context(), source.table(), &options));
         EXPECT_EQ(c.storedMode, options.jtagBootMode);
         EXPECT_EQ(c.storedValue, options.jtagBootValue);
         EXPECT_EQ(c.mode != nullptr ? 1 : 0, options.jtagBootModeGiven);
@@ -252,7 +252,7 @@ TEST_F(GeneralOptionsTest, FailureCodes) {
         FakePropertySource source;
         source.set(c.name, c.text);
         GeneralOptions options;
-        EXPECT_EQ(c.code, parseGeneralOptions(source.context(), source.table(), &options)) << c.name;
+        EXPECT_EQ(c.code, readOptionBlock(readGeneralOptions, source.context(), source.table(), &options)) << c.name;
     }
 }
 
@@ -267,7 +267,7 @@ TEST_F(GeneralOptionsTest, SourceResultsArePassedOn) {
     textFails.set("KOVIT.TDOEDGE", "rise");
     textFails.failText["KOVIT.TDOEDGE"] = -7002;
     GeneralOptions options;
-    EXPECT_EQ(-7002, parseGeneralOptions(textFails.context(), textFails.table(), &options));
+    EXPECT_EQ(-7002, readOptionBlock(readGeneralOptions, textFails.context(), textFails.table(), &options));
 }
 
 }  // namespace

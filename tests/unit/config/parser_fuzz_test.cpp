@@ -156,16 +156,16 @@ TEST(ParserFuzz, BlocksAcceptOrRefuseAnyText) {
         PodOptions pod;
         ClockOptions clock;
         Dot7Options dot7;
-        parseGeneralOptions(source.context(), source.table(), &general);
-        if (parsePodOptions(source.context(), source.table(), &pod) == MRL_SUCCESS) {
+        readOptionBlock(readGeneralOptions, source.context(), source.table(), &general);
+        if (readOptionBlock(readPodOptions, source.context(), source.table(), &pod) == MRL_SUCCESS) {
             ASSERT_LT(std::strlen(pod.ecomDriver), sizeof pod.ecomDriver);
             ASSERT_LT(std::strlen(pod.podSerial), sizeof pod.podSerial);
             postProcessPodOptions(&pod);
         }
-        if (parseClockOptions(source.context(), source.table(), &clock) == MRL_SUCCESS) {
+        if (readOptionBlock(readClockOptions, source.context(), source.table(), &clock) == MRL_SUCCESS) {
             ASSERT_EQ(0u, clock.scanBits % 32);
         }
-        parseDot7Options(source.context(), source.table(), &dot7);
+        readOptionBlock(readDot7Options, source.context(), source.table(), &dot7);
     }
 }
 

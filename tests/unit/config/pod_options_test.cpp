@@ -25,7 +25,7 @@ class PodOptionsTest : public testing::Test {
 protected:
     std::int32_t parse(const Properties &properties) {
         for (const auto &p : properties) fake.set(p.first, p.second);
-        return parsePodOptions(fake.context(), fake.table(), &block);
+        return readOptionBlock(readPodOptions, fake.context(), fake.table(), &block);
     }
     // Reading, then the choice of connection on the same block (the handle's copy).
     std::int32_t parseAndChoose(const Properties &properties) {
@@ -130,7 +130,8 @@ TEST_F(PodOptionsTest, PortIsAnAddressOrASourceNumber) {
     unreadable.set("KOVIT.ECOM_DRVR", "e.dll");
     unreadable.set("KOVIT.ECOM_PORT", "1.2.3");
     PodOptions options;
-    EXPECT_EQ(BoardSourceNotANumber, parsePodOptions(unreadable.context(), unreadable.table(), &options));
+    EXPECT_EQ(BoardSourceNotANumber,
+              readOptionBlock(readPodOptions, unreadable.context(), unreadable.table(), &options));
 }
 
 TEST_F(PodOptionsTest, VoltageIsRoundedToTheNearestMillivolt) {
@@ -143,7 +144,7 @@ TEST_F(PodOptionsTest, VoltageIsRoundedToTheNearestMillivolt) {
         FakePropertySource source;
         source.set("DALN.POD_VOLTAGE", c.text);
         PodOptions options;
-        ASSERT_EQ(MRL_SUCCESS, parsePodOptions(source.context(), source.table(), &options)) << c.text;
+        ASSERT_EQ(MRL_SUCCESS, readOptionBlock(readPodOptions, source.context(), source.table(), &options)) << c.text;
         EXPECT_EQ(c.millivolts, options.podVoltage) << c.text;
         EXPECT_EQ(1, options.podVoltageGiven);
     }
@@ -154,7 +155,7 @@ TEST_F(PodOptionsTest, VoltageIsRoundedToTheNearestMillivolt) {
         FakePropertySource source;
         source.set("DALN.POD_VOLTAGE", text);
         PodOptions options;
-        ASSERT_EQ(MRL_SUCCESS, parsePodOptions(source.context(), source.table(), &options));
+        ASSERT_EQ(MRL_SUCCESS, readOptionBlock(readPodOptions, source.context(), source.table(), &options));
         ASSERT_EQ(mv, options.podVoltage) << text;
     }
 }
@@ -188,7 +189,7 @@ TEST_F(PodOptionsTest, FailureCodes) {
         FakePropertySource source;
         for (const auto &p : c.properties) source.set(p.first, p.second);
         PodOptions options;
-        EXPECT_EQ(c.code, parsePodOptions(source.context(), source.table(), &options))
+        EXPECT_EQ(c.code, readOptionBlock(readPodOptions, source.context(), source.table(), &options))
             << c.properties.back().first << " \"" << c.properties.back().second << "\"";
     }
 }
@@ -219,7 +220,7 @@ TEST_F(PodOptionsTest, SerialLineCheck) {
         source.deviceInfoResult = c.infoResult;
         source.deviceTypeName = c.typeName;
         PodOptions options;
-        ASSERT_EQ(MRL_SUCCESS, parsePodOptions(source.context(), source.table(), &options));
+        ASSERT_EQ(MRL_SUCCESS, readOptionBlock(readPodOptions, source.context(), source.table(), &options));
         EXPECT_EQ(c.dualUart, options.dualUart);
         bool asked = false;
         for (const std::string &call : source.calls) asked |= call == "FindDevice 1";
@@ -306,7 +307,7 @@ TEST_F(PodOptionsTest, SerialPortDriverRules) {
         source.set("KOVIT.ECOM_DRVR", "C:\\probe_deltau.out");
         for (const auto &p : c.properties) source.set(p.first, p.second);
         PodOptions options;
-        ASSERT_EQ(MRL_SUCCESS, parsePodOptions(source.context(), source.table(), &options));
+        ASSERT_EQ(MRL_SUCCESS, readOptionBlock(readPodOptions, source.context(), source.table(), &options));
         ASSERT_EQ(c.code, postProcessPodOptions(&options));
         if (c.code != MRL_SUCCESS) continue;
         EXPECT_EQ(c.legacyPortActive ? &options.ecomPortLegacy : &options.ecomPort, options.activePort);
@@ -318,7 +319,7 @@ TEST_F(PodOptionsTest, SerialPortDriverRules) {
     other.set("KOVIT.ECOM_DRVR", "probe_deltau.OUT");
     other.set("KOVIT.ECOM_PORT_LEGACY", "5000");
     PodOptions options;
-    ASSERT_EQ(MRL_SUCCESS, parsePodOptions(other.context(), other.table(), &options));
+    ASSERT_EQ(MRL_SUCCESS, readOptionBlock(readPodOptions, other.context(), other.table(), &options));
     EXPECT_EQ(MRL_SUCCESS, postProcessPodOptions(&options));
     EXPECT_EQ(&options.ecomPort, options.activePort);
 }

@@ -25,8 +25,10 @@ BlockResults parseAll(void *context, const PropertySource *source) {
     PodOptions pod;
     ClockOptions clock;
     Dot7Options dot7;
-    return {parseGeneralOptions(context, source, &general), parsePodOptions(context, source, &pod),
-            parseClockOptions(context, source, &clock), parseDot7Options(context, source, &dot7)};
+    return {readOptionBlock(readGeneralOptions, context, source, &general),
+            readOptionBlock(readPodOptions, context, source, &pod),
+            readOptionBlock(readClockOptions, context, source, &clock),
+            readOptionBlock(readDot7Options, context, source, &dot7)};
 }
 
 TEST(PropertyAccess, NullTableIsRefused) {
