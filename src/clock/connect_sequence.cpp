@@ -8,6 +8,7 @@
 #include "clock/path_measurement.h"
 #include "frame/handle.h"
 #include "scan/adapter.h"
+#include "scan/end_delays.h"
 #include "scan/scan_commands.h"
 
 namespace morlo {
@@ -218,16 +219,7 @@ std::int32_t ensureControllerReady(Handle *handle) {
 }
 
 std::int32_t clearEndDelays(Handle *handle, EndDelayRecord *saveRecord, bool *saved) {
-    if (saved != nullptr) *saved = false;
-    if (handle == nullptr || saveRecord == nullptr) return MRL_BAD_ARGUMENT;
-    saveRecord->selectOnce = 1;
-    saveRecord->selectMany = 1;
-    MORLO_TRY(adapter::GetEndDelays(handle, saveRecord));
-    if (saved != nullptr) *saved = true;
-    EndDelayRecord zero{};
-    zero.selectOnce = 1;
-    zero.selectMany = 1;
-    return adapter::SetEndDelays(handle, &zero);
+    return swapEndDelays(handle, saveRecord, 0, 0, saved);
 }
 
 }  // namespace morlo

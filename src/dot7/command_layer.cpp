@@ -1,12 +1,13 @@
-// The end-delay swap, the clock fallback and the busy wait of the IEEE 1149.7
-// command layer. The DTS register accesses, control levels and two-part
-// commands are in dts_access.cpp.
+// The IEEE 1149.7 command layer's end-delay installation, clock fallback and
+// busy wait. The DTS register accesses, control levels and two-part commands
+// are in dts_access.cpp.
 #include "dot7/command_layer.h"
 
 #include "base/result.h"
 #include "frame/handle.h"
 #include "platform/timer.h"
 #include "scan/adapter.h"
+#include "scan/end_delays.h"
 
 namespace morlo {
 namespace {
@@ -22,17 +23,11 @@ std::uint64_t elapsedUnits(std::uint64_t counts, std::uint64_t frequency) {
 
 }  // namespace
 
+// A delay the block does not give is 0.
 std::int32_t installDtsEndDelays(Handle *handle, const Dot7Options *dot7, EndDelayRecord *saveRecord) {
-    if (handle == nullptr || dot7 == nullptr || saveRecord == nullptr) return MRL_BAD_ARGUMENT;
-    saveRecord->selectOnce = 1;
-    saveRecord->selectMany = 1;
-    MORLO_TRY(adapter::GetEndDelays(handle, saveRecord));
-    EndDelayRecord install{};
-    install.selectOnce = 1;
-    install.selectMany = 1;
-    if (dot7->dtsEndOnceGiven) install.endOnce = dot7->dtsEndOnce;
-    if (dot7->dtsEndManyGiven) install.endMany = dot7->dtsEndMany;
-    return adapter::SetEndDelays(handle, &install);
+    if (dot7 == nullptr) return MRL_BAD_ARGUMENT;
+    return swapEndDelays(handle, saveRecord, dot7->dtsEndOnceGiven ? dot7->dtsEndOnce : 0,
+                         dot7->dtsEndManyGiven ? dot7->dtsEndMany : 0);
 }
 
 // After a failed IEEE 1149.7 operation a clock that follows the target
