@@ -99,8 +99,8 @@ public:
         const ClockOptions &clock = handle_->clock;
         MORLO_TRY(programTestClock(handle_, clock.program, setting, true, 1));
         bool mismatch = false, irConstant = false, drConstant = false;
-        const std::int32_t test = scanPathTest(handle_, measurement_, clock.scanBits, true, true, true, &mismatch,
-                                               &irConstant, &drConstant);
+        const std::int32_t test = scanPathTest(handle_, measurement_, clock.scanBits, TestBothPathsAndRecover,
+                                               &mismatch, &irConstant, &drConstant);
         *bad = mismatch || test != MRL_SUCCESS;
         const std::uint32_t step = tries_++ == 0 ? phase_->firstStep : phase_->laterStep;
         MORLO_TRY(postStatusRecord(handle_, scanTestTag(step, phase_->repeat, test, mismatch, irConstant, drConstant),

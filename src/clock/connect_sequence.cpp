@@ -99,7 +99,7 @@ std::int32_t testAtBranchClock(Handle *handle, const ConnectRun &run, std::uint3
     *bad = false;
     if (clock.testMode != TestModeNothing) {
         bool mismatch = false, irConstant = false, drConstant = false;
-        const std::int32_t test = scanPathTest(handle, &run.measurement, clock.scanBits, true, true, false, &mismatch,
+        const std::int32_t test = scanPathTest(handle, &run.measurement, clock.scanBits, TestBothPaths, &mismatch,
                                                &irConstant, &drConstant);
         tag = scanTestTag(step, RepeatSingle, test, mismatch, irConstant, drConstant);
         *bad = mismatch || test != MRL_SUCCESS;

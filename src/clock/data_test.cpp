@@ -82,8 +82,8 @@ std::int32_t resetAfterFailure(Handle *handle) {
     return adapter::ResetScan(handle, adapter::ResetKind::ResetPath);
 }
 
-std::int32_t scanPathTest(Handle *handle, const PathMeasurement *measurement, std::uint32_t scanBits, bool testData,
-                          bool testInstruction, bool recover, bool *mismatch, bool *irConstant, bool *drConstant) {
+std::int32_t scanPathTest(Handle *handle, const PathMeasurement *measurement, std::uint32_t scanBits,
+                          const PathTestPlan &plan, bool *mismatch, bool *irConstant, bool *drConstant) {
     if (measurement == nullptr || mismatch == nullptr || irConstant == nullptr || drConstant == nullptr) {
         return MRL_BAD_ARGUMENT;
     }
@@ -104,7 +104,7 @@ std::int32_t scanPathTest(Handle *handle, const PathMeasurement *measurement, st
         bool enabled;
         bool constant;
     };
-    Pass passes[2] = {{true, testInstruction, false}, {false, testData, false}};
+    Pass passes[2] = {{true, plan.testInstruction, false}, {false, plan.testData, false}};
     std::int32_t result = MRL_SUCCESS;
     bool failed = false, lastMismatch = false;
     for (Pass &pass : passes) {
@@ -128,7 +128,7 @@ std::int32_t scanPathTest(Handle *handle, const PathMeasurement *measurement, st
         }
         if (failed) restorePath(handle, path);
     }
-    if (recover && failed) {
+    if (plan.recover && failed) {
         const std::int32_t reset = resetAfterFailure(handle);
         if (reset != MRL_SUCCESS) result = reset;
     }

@@ -15,10 +15,19 @@ namespace morlo {
 constexpr std::uint32_t TestPattern = 0x5533CCAAu;
 constexpr std::uint32_t TestPatternComplement = 0xAACC3355u;
 
-// Tests the enabled paths at the clock in force. With recover, a failed pass
-// ends in a scan-path reset.
-std::int32_t scanPathTest(Handle *handle, const PathMeasurement *measurement, std::uint32_t scanBits, bool testData,
-                          bool testInstruction, bool recover, bool *mismatch, bool *irConstant, bool *drConstant);
+// Which paths a data test runs, and whether a failed pass ends in a
+// scan-path reset.
+struct PathTestPlan {
+    bool testData;
+    bool testInstruction;
+    bool recover;
+};
+constexpr PathTestPlan TestBothPaths{true, true, false};
+constexpr PathTestPlan TestBothPathsAndRecover{true, true, true};  // the clock search's tests
+
+// Tests the paths the plan names at the clock in force.
+std::int32_t scanPathTest(Handle *handle, const PathMeasurement *measurement, std::uint32_t scanBits,
+                          const PathTestPlan &plan, bool *mismatch, bool *irConstant, bool *drConstant);
 
 // Fills the path that selectIr names with its pattern bit (1 unless the pattern
 // is 0), then moves to Run-Test/Idle (toIdle) or to a freshly captured Pause-DR.

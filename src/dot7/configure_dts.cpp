@@ -159,16 +159,20 @@ std::int32_t closeDtsAccess(Handle *handle, const Dot7Options *dot7, const EndDe
     return adapter::SetEndDelays(handle, saveRecord);
 }
 
-std::int32_t runConfigureDts(Handle *handle, const Dot7Options *dot7, bool enable, bool programOnly) {
+std::int32_t runDtsStep(Handle *handle, const Dot7Options *dot7, DtsStep step) {
+    switch (step) {
+    case DtsStep::Connect: return connectDtsRegisters(handle, dot7);
+    case DtsStep::Disconnect: return disconnectDtsRegisters(handle, dot7);
+    case DtsStep::ConfiguredClockSource: return writeClockSource(handle, dot7->dtsProgram);
+    case DtsStep::EmulatorClockSource: return writeClockSource(handle, EmulatorSource);
+    }
+    return MRL_BAD_ARGUMENT;
+}
+
+std::int32_t runConfigureDts(Handle *handle, const Dot7Options *dot7, DtsStep step) {
     EndDelayRecord saveRecord{};
     MORLO_TRY(openDtsAccess(handle, dot7, &saveRecord));
-    if (programOnly) {
-        MORLO_TRY(writeClockSource(handle, enable ? dot7->dtsProgram : EmulatorSource));
-    } else if (enable) {
-        MORLO_TRY(connectDtsRegisters(handle, dot7));
-    } else {
-        MORLO_TRY(disconnectDtsRegisters(handle, dot7));
-    }
+    MORLO_TRY(runDtsStep(handle, dot7, step));
     return closeDtsAccess(handle, dot7, &saveRecord);
 }
 
@@ -186,14 +190,14 @@ std::uint8_t dtsClockDivider(std::uint32_t targetHz) {
     return SlowestDivider;
 }
 
-std::int32_t configureDts(Handle *handle, const Dot7Options *dot7, bool enable, bool programOnly) {
+std::int32_t configureDts(Handle *handle, const Dot7Options *dot7, DtsStep step) {
     if (handle == nullptr || dot7 == nullptr) return MRL_BAD_ARGUMENT;
     if (handle->dtsType == DtsProbeDelta) {
         // No registers: the adapter only needs the target's pin count.
         std::uint16_t pins = dot7->tsPinWidth == 2 ? 2 : 4;
         return adapter::Dot7Notify(handle, MRL_NOTIFY_PIN_COUNT, &pins);
     }
-    const std::int32_t result = runConfigureDts(handle, dot7, enable, programOnly);
+    const std::int32_t result = runConfigureDts(handle, dot7, step);
     if (result != 0) static_cast<void>(fallBackClock(handle));  // the failure is what counts
     return result;
 }

@@ -115,9 +115,9 @@ std::int32_t runConfigureTsFormat(Handle *handle, const Dot7Options *dot7, bool 
 
 }  // namespace
 
-std::int32_t configureTsFormat(Handle *handle, const Dot7Options *dot7, bool enable) {
+std::int32_t configureTsFormat(Handle *handle, const Dot7Options *dot7, TsSettings settings) {
     if (handle == nullptr || dot7 == nullptr) return MRL_BAD_ARGUMENT;
-    const std::int32_t result = runConfigureTsFormat(handle, dot7, enable);
+    const std::int32_t result = runConfigureTsFormat(handle, dot7, settings == TsSettings::Configured);
     if (result != 0) static_cast<void>(fallBackClock(handle));  // the failure is what counts
     return result;
 }

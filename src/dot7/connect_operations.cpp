@@ -100,22 +100,22 @@ std::int32_t reported(Handle *handle, std::int32_t result) {
 
 std::int32_t connectDtsSteps(Handle *handle) {
     if (handle->dtsType != DtsProbeDelta) MORLO_TRY(makeChange(handle, dtsSide(handle->dot7)));
-    return configureDts(handle, &handle->dot7, true, false);
+    return configureDts(handle, &handle->dot7, DtsStep::Connect);
 }
 
 std::int32_t disconnectDtsSteps(Handle *handle) {
-    MORLO_TRY(configureDts(handle, &handle->dot7, false, false));
+    MORLO_TRY(configureDts(handle, &handle->dot7, DtsStep::Disconnect));
     return takeBack(handle);
 }
 
 std::int32_t connectTsSteps(Handle *handle) {
     const LinkDelayOption option = tsSide(handle->dot7);
     MORLO_TRY(makeChange(handle, option));
-    MORLO_TRY(configureTsFormat(handle, &handle->dot7, true));
+    MORLO_TRY(configureTsFormat(handle, &handle->dot7, TsSettings::Configured));
     if (handle->dot7.dtsProgram == EmulatorProgram) return MRL_SUCCESS;
     // Put the configured DTS clock source in force with the TS change taken back.
     MORLO_TRY(takeBack(handle));
-    MORLO_TRY(configureDts(handle, &handle->dot7, true, true));
+    MORLO_TRY(configureDts(handle, &handle->dot7, DtsStep::ConfiguredClockSource));
     return makeChange(handle, option);
 }
 
@@ -123,10 +123,10 @@ std::int32_t disconnectTsSteps(Handle *handle) {
     if (handle->dot7.dtsProgram != EmulatorProgram) {
         // Return the DTS to clock source 1 with the TS change taken back.
         MORLO_TRY(takeBack(handle));
-        MORLO_TRY(configureDts(handle, &handle->dot7, false, true));
+        MORLO_TRY(configureDts(handle, &handle->dot7, DtsStep::EmulatorClockSource));
         MORLO_TRY(makeChange(handle, tsSide(handle->dot7)));
     }
-    MORLO_TRY(configureTsFormat(handle, &handle->dot7, false));
+    MORLO_TRY(configureTsFormat(handle, &handle->dot7, TsSettings::Defaults));
     return takeBack(handle);
 }
 

@@ -15,14 +15,24 @@ namespace morlo {
 // Absolute and relative changes are recorded on the ControlState's stack.
 std::int32_t changeLinkDelay(Handle *handle, bool absolute, std::uint32_t target, bool relative, std::int32_t change);
 
-// Connect (enable, not programOnly), disconnect (neither), or clock source
-// only (programOnly; enable picks the configured source, else source 1).
-// `dot7` is the handle's own block.
-std::int32_t configureDts(Handle *handle, const Dot7Options *dot7, bool enable, bool programOnly);
+// What configureDts does with the adapter.
+enum class DtsStep : std::uint8_t {
+    Connect,                // edges, identification, clock divider, clock source 1
+    Disconnect,             // clock source 1, reference divider, identification, default edges
+    ConfiguredClockSource,  // only the configured clock source
+    EmulatorClockSource,    // only clock source 1
+};
 
-// With enable the configured TS settings and format; without it the TS
-// defaults and scan format 1 ("jscan0").
-std::int32_t configureTsFormat(Handle *handle, const Dot7Options *dot7, bool enable);
+// Runs one DTS step; `dot7` is the handle's own block.
+std::int32_t configureDts(Handle *handle, const Dot7Options *dot7, DtsStep step);
+
+// What configureTsFormat puts in force on the target.
+enum class TsSettings : std::uint8_t {
+    Configured,  // the configured TS settings and format
+    Defaults,    // the TS defaults and scan format 1 ("jscan0")
+};
+
+std::int32_t configureTsFormat(Handle *handle, const Dot7Options *dot7, TsSettings settings);
 
 // The clock divider written to DTS register 3 for a target frequency in Hz.
 std::uint8_t dtsClockDivider(std::uint32_t targetHz);

@@ -20,7 +20,8 @@ class DataTest : public ClockFixture {
 protected:
     std::int32_t test(const PathMeasurement &m, std::uint32_t scanBits = 2048, bool recover = false, bool data = true,
                       bool instruction = true) {
-        return scanPathTest(&handle, &m, scanBits, data, instruction, recover, &mismatch, &irConstant, &drConstant);
+        return scanPathTest(&handle, &m, scanBits, PathTestPlan{data, instruction, recover}, &mismatch, &irConstant,
+                            &drConstant);
     }
     bool mismatch = true, irConstant = true, drConstant = true;
 };
@@ -172,10 +173,9 @@ TEST_F(DataTest, PathsThatDoNotFitAndShortScans) {
     EXPECT_EQ(test(lengths(32, 3), 64), MRL_PATH_TOO_LONG);
     EXPECT_FALSE(mismatch);
     EXPECT_EQ(test(lengths(10, 3), 63), MRL_SCAN_BITS_RANGE);
-    EXPECT_EQ(scanPathTest(&handle, nullptr, 2048, true, true, false, &mismatch, &irConstant, &drConstant),
+    EXPECT_EQ(scanPathTest(&handle, nullptr, 2048, TestBothPaths, &mismatch, &irConstant, &drConstant),
               MRL_BAD_ARGUMENT);
-    EXPECT_EQ(scanPathTest(&handle, nullptr, 2048, true, true, false, nullptr, &irConstant, &drConstant),
-              MRL_BAD_ARGUMENT);
+    EXPECT_EQ(scanPathTest(&handle, nullptr, 2048, TestBothPaths, nullptr, &irConstant, &drConstant), MRL_BAD_ARGUMENT);
 }
 
 TEST_F(DataTest, PreparePathFillsWithThePatternBitAndMovesOn) {

@@ -25,9 +25,13 @@ protected:
     }
     static Calls tail() { return Calls{"MoveTo x1 s2"} + flush(64) + Calls{"SetEndDelays o7 m9"}; }
 
-    std::int32_t connect() { return configureDts(&handle, &handle.dot7, true, false); }
-    std::int32_t disconnect() { return configureDts(&handle, &handle.dot7, false, false); }
-    std::int32_t sourceOnly(bool enable) { return configureDts(&handle, &handle.dot7, enable, true); }
+    std::int32_t connect() { return configureDts(&handle, &handle.dot7, DtsStep::Connect); }
+    std::int32_t disconnect() { return configureDts(&handle, &handle.dot7, DtsStep::Disconnect); }
+    // The configured clock source (enable) or clock source 1.
+    std::int32_t sourceOnly(bool enable) {
+        return configureDts(&handle, &handle.dot7,
+                            enable ? DtsStep::ConfiguredClockSource : DtsStep::EmulatorClockSource);
+    }
 };
 
 TEST_F(ConfigureDtsTest, ConnectOnKindTwo) {
@@ -259,8 +263,8 @@ TEST_F(ConfigureDtsTest, TheWaitsRunAlsoAfterAFailedStep) {
 }
 
 TEST_F(ConfigureDtsTest, RefusesNullArguments) {
-    EXPECT_EQ(configureDts(nullptr, &handle.dot7, true, false), MRL_BAD_ARGUMENT);
-    EXPECT_EQ(configureDts(&handle, nullptr, true, false), MRL_BAD_ARGUMENT);
+    EXPECT_EQ(configureDts(nullptr, &handle.dot7, DtsStep::Connect), MRL_BAD_ARGUMENT);
+    EXPECT_EQ(configureDts(&handle, nullptr, DtsStep::Connect), MRL_BAD_ARGUMENT);
     EXPECT_TRUE(fake.calls.empty());
 }
 

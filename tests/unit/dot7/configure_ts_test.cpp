@@ -56,7 +56,7 @@ TEST(ScanFormatTable, DivisorAndCodeOfEveryFormat) {
 
 TEST_F(ConfigureTsTest, EnablePutsTheConfiguredSettingsAndFormatInForce) {
     fake.readBackValues[2] = PinsReported | PinsSwapped;
-    ASSERT_EQ(configureTsFormat(&handle, &handle.dot7, true), 0);
+    ASSERT_EQ(configureTsFormat(&handle, &handle.dot7, TsSettings::Configured), 0);
     EXPECT_EQ(fake.texts(), enabled(command(2, 9), false));  // no second round: two pins and a divisor
     EXPECT_EQ(handle.tsFormat, 7u);
 }
@@ -65,7 +65,7 @@ TEST_F(ConfigureTsTest, WithoutEnableTheTsGetsItsDefaultsAndJscan0) {
     handle.tsFormat = 7;
     handle.dot7.tsEdgeFalling = 1;
     fake.readBackValues[2] = PinsReported | PinsSwapped;
-    ASSERT_EQ(configureTsFormat(&handle, &handle.dot7, false), 0);
+    ASSERT_EQ(configureTsFormat(&handle, &handle.dot7, TsSettings::Defaults), 0);
     const Calls expected = head() + command(0, 8) + command(0, 12) + command(1, 0) + command(2, 4) + flush(64) +
                            readBackRound() + level(2, 64) + command(2, 8) + command(3, 0) + flush(64) +
                            readBackRound() + tail();
@@ -87,7 +87,7 @@ TEST_F(ConfigureTsTest, PinCommandFollowsPinWidthAndTheSwappedBit) {
         handle.dot7.tsPinWidth = entry.pinWidth;
         fake.readBackValues[2] = entry.readBack2;
         fake.clearCalls();
-        ASSERT_EQ(configureTsFormat(&handle, &handle.dot7, true), 0);
+        ASSERT_EQ(configureTsFormat(&handle, &handle.dot7, TsSettings::Configured), 0);
         const Calls pinCommand = entry.part2 < 0 ? Calls{} : command(2, static_cast<unsigned>(entry.part2));
         EXPECT_EQ(fake.texts(), enabled(pinCommand, entry.pinWidth == 1))
             << "width " << entry.pinWidth << " value 0x" << std::hex << entry.readBack2;
@@ -103,7 +103,7 @@ TEST_F(ConfigureTsTest, FourPinsOrNoDivisorGetASecondReadBackRound) {
         handle.dot7.tsPinWidth = entry.pinWidth;
         handle.dot7.tsFormat = entry.format;
         fake.clearCalls();
-        ASSERT_EQ(configureTsFormat(&handle, &handle.dot7, true), 0);
+        ASSERT_EQ(configureTsFormat(&handle, &handle.dot7, TsSettings::Configured), 0);
         EXPECT_EQ(fake.count(AdapterSlot::ScanInOut), entry.second ? 12u : 6u)
             << "width " << entry.pinWidth << " format " << entry.format;
     }
@@ -115,17 +115,17 @@ TEST_F(ConfigureTsTest, AClockWidthOutsideOneToFourFailsBeforeItsCommand) {
     for (std::uint32_t width : {0u, 5u}) {
         handle.dot7.tsClockWidth = width;
         fake.clearCalls();
-        EXPECT_EQ(configureTsFormat(&handle, &handle.dot7, true), MRL_BAD_VALUE);
+        EXPECT_EQ(configureTsFormat(&handle, &handle.dot7, TsSettings::Configured), MRL_BAD_VALUE);
         EXPECT_EQ(fake.texts(),
                   head() + command(0, 10) + command(0, 13) + command(1, 1) + Calls{"ProgramClock 4 0x310"});
     }
     fake.clearCalls();
-    EXPECT_EQ(configureTsFormat(&handle, &handle.dot7, false), 0);  // not checked for the defaults
+    EXPECT_EQ(configureTsFormat(&handle, &handle.dot7, TsSettings::Defaults), 0);  // not checked for the defaults
 }
 
 TEST_F(ConfigureTsTest, AFailureAfterMscanLeavesFormatFiveAndNoRestore) {
     fake.failOn(AdapterSlot::ScanInOut, -71);
-    EXPECT_EQ(configureTsFormat(&handle, &handle.dot7, true), -71);
+    EXPECT_EQ(configureTsFormat(&handle, &handle.dot7, TsSettings::Configured), -71);
     EXPECT_EQ(handle.tsFormat, FormatMscan);
     EXPECT_EQ(fake.texts(AdapterSlot::SetEndDelays), (Calls{"SetEndDelays o0 m0"}));
     EXPECT_EQ(fake.count(AdapterSlot::ProgramClock), 0u);  // automatic program: nothing to fall back to
@@ -154,14 +154,15 @@ TEST_F(ConfigureTsTest, TheHandleTakesAFormatOnlyOnceItsCommandIsThrough) {
         const unsigned nth = partTwoOfFormatCommand(part2);
         ASSERT_NE(nth, 0u);
         fake.failOn(AdapterSlot::ScanFill, -72, nth);
-        EXPECT_EQ(configureTsFormat(&handle, &handle.dot7, true), -72) << "command (3, " << part2 << ")";
+        EXPECT_EQ(configureTsFormat(&handle, &handle.dot7, TsSettings::Configured), -72)
+            << "command (3, " << part2 << ")";
         EXPECT_EQ(handle.tsFormat, format) << "command (3, " << part2 << ")";
     }
 }
 
 TEST_F(ConfigureTsTest, KindSevenHearsEveryCommand) {
     handle.dtsType = DtsProbeDelta;
-    ASSERT_EQ(configureTsFormat(&handle, &handle.dot7, false), 0);
+    ASSERT_EQ(configureTsFormat(&handle, &handle.dot7, TsSettings::Defaults), 0);
     const Calls notified = fake.texts(AdapterSlot::Dot7Notify);
     Calls expected;
     for (unsigned part2 : {8u, 12u}) expected.push_back(text("Dot7Notify 0x1000 0x%x", part2));
@@ -174,8 +175,8 @@ TEST_F(ConfigureTsTest, KindSevenHearsEveryCommand) {
 }
 
 TEST_F(ConfigureTsTest, RefusesNullArguments) {
-    EXPECT_EQ(configureTsFormat(nullptr, &handle.dot7, true), MRL_BAD_ARGUMENT);
-    EXPECT_EQ(configureTsFormat(&handle, nullptr, true), MRL_BAD_ARGUMENT);
+    EXPECT_EQ(configureTsFormat(nullptr, &handle.dot7, TsSettings::Configured), MRL_BAD_ARGUMENT);
+    EXPECT_EQ(configureTsFormat(&handle, nullptr, TsSettings::Configured), MRL_BAD_ARGUMENT);
     EXPECT_TRUE(fake.calls.empty());
 }
 

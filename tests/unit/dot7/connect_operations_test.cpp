@@ -37,16 +37,16 @@ protected:
         return model.texts();
     }
     Calls dtsConnect() {
-        return modelCalls([](Handle *h) { return configureDts(h, &h->dot7, true, false); });
+        return modelCalls([](Handle *h) { return configureDts(h, &h->dot7, DtsStep::Connect); });
     }
     Calls dtsDisconnect() {
-        return modelCalls([](Handle *h) { return configureDts(h, &h->dot7, false, false); });
+        return modelCalls([](Handle *h) { return configureDts(h, &h->dot7, DtsStep::Disconnect); });
     }
-    Calls dtsSource(bool enable) {
-        return modelCalls([enable](Handle *h) { return configureDts(h, &h->dot7, enable, true); });
+    Calls dtsSource(DtsStep step) {
+        return modelCalls([step](Handle *h) { return configureDts(h, &h->dot7, step); });
     }
-    Calls tsFormat(bool enable) {
-        return modelCalls([enable](Handle *h) { return configureTsFormat(h, &h->dot7, enable); });
+    Calls tsFormat(TsSettings settings) {
+        return modelCalls([settings](Handle *h) { return configureTsFormat(h, &h->dot7, settings); });
     }
 
     void runCycle() {
@@ -67,8 +67,8 @@ protected:
 };
 
 TEST_F(ConnectOperationsTest, FullCycleWithTheEmulatorClockSource) {
-    const Calls expected = linkDelayChange(3) + dtsConnect() + linkDelayChange(-1) + tsFormat(true) + tsFormat(false) +
-                           linkDelayChange(1) + dtsDisconnect() + linkDelayChange(-3);
+    const Calls expected = linkDelayChange(3) + dtsConnect() + linkDelayChange(-1) + tsFormat(TsSettings::Configured) +
+                           tsFormat(TsSettings::Defaults) + linkDelayChange(1) + dtsDisconnect() + linkDelayChange(-3);
     runCycle();
     EXPECT_EQ(fake.texts(), expected);
 }
@@ -77,12 +77,12 @@ TEST_F(ConnectOperationsTest, FullCycleWithADtsClockSource) {
     handle.dot7.dtsProgram = 5;
     const Calls expected = linkDelayChange(3) + dtsConnect() +
                            // ConnectTs: change, format, and the clock source switched with the change taken back
-                           linkDelayChange(-1) + tsFormat(true) + linkDelayChange(1) + dtsSource(true) +
-                           linkDelayChange(-1) +
+                           linkDelayChange(-1) + tsFormat(TsSettings::Configured) + linkDelayChange(1) +
+                           dtsSource(DtsStep::ConfiguredClockSource) + linkDelayChange(-1) +
                            // DisconnectTs: source 1 again with the change taken back, then the defaults
-                           linkDelayChange(1) + dtsSource(false) + linkDelayChange(-1) + tsFormat(false) +
-                           linkDelayChange(1) + dtsDisconnect() + linkDelayChange(-3);
-    EXPECT_NE(dtsSource(true), dtsSource(false));
+                           linkDelayChange(1) + dtsSource(DtsStep::EmulatorClockSource) + linkDelayChange(-1) +
+                           tsFormat(TsSettings::Defaults) + linkDelayChange(1) + dtsDisconnect() + linkDelayChange(-3);
+    EXPECT_NE(dtsSource(DtsStep::ConfiguredClockSource), dtsSource(DtsStep::EmulatorClockSource));
     runCycle();
     EXPECT_EQ(fake.texts(), expected);
 }
@@ -208,14 +208,14 @@ TEST_F(ConnectOperationsTest, KindEightLeavesOnlyDisconnectTsToRun) {
     EXPECT_EQ(ConnectTs(&handle), 0);
     EXPECT_EQ(DisconnectDts(&handle), 0);
     EXPECT_TRUE(fake.calls.empty());
-    const Calls expected = tsFormat(false) + linkDelayChange(0);
+    const Calls expected = tsFormat(TsSettings::Defaults) + linkDelayChange(0);
     EXPECT_EQ(DisconnectTs(&handle), 0);
     EXPECT_EQ(fake.texts(), expected);
 
     handle.dot7.dtsProgram = 5;  // the clock source switch too, with kind 8's predicted change of 0
     fake.clearCalls();
-    const Calls withSource = linkDelayChange(0) + dtsSource(false) + linkDelayChange(0) + tsFormat(false) +
-                             linkDelayChange(0);
+    const Calls withSource = linkDelayChange(0) + dtsSource(DtsStep::EmulatorClockSource) + linkDelayChange(0) +
+                             tsFormat(TsSettings::Defaults) + linkDelayChange(0);
     EXPECT_EQ(DisconnectTs(&handle), 0);
     EXPECT_EQ(fake.texts(), withSource);
 }
