@@ -30,24 +30,24 @@ std::int32_t ProgramClockFrequency(Handle *handle) {
     if (divisor == 0) divisor = 1;
     const ClockOptions &clock = handle->clock;
     if (!isFixedFrequencyProgram(clock.program)) return MRL_SUCCESS;
-    return programTestClock(handle, clock.program, clock.frequency, true, divisor);
+    return programTestClock(handle, clock.program, clock.frequency, Announce::Yes, divisor);
 }
 
 std::int32_t ProgramClockBeginning(Handle *handle) {
     if (handle == nullptr) return MRL_BAD_ARGUMENT;
     const ClockOptions &clock = handle->clock;
     if (!isFixedFrequencyProgram(clock.program)) return MRL_SUCCESS;
-    return programTestClock(handle, ProgramSpecific, clock.beginning, true, 1);
+    return programTestClock(handle, ProgramSpecific, clock.beginning, Announce::Yes, 1);
 }
 
-std::int32_t programTestClock(Handle *handle, std::uint32_t program, ClockSetting setting, bool announce,
+std::int32_t programTestClock(Handle *handle, std::uint32_t program, ClockSetting setting, Announce announce,
                               std::uint8_t divisor) {
     if (handle == nullptr || divisor == 0) return MRL_BAD_ARGUMENT;
     std::uint8_t canProgram = 0, canMeasure = 0;
     std::int32_t result = adapter::GetClockCaps(handle, &canProgram, &canMeasure);
     if (canProgram != 0 && result == MRL_SUCCESS) result = adapter::ProgramClock(handle, program, setting);
     // The rate is announced even when the controller cannot program its clock.
-    if (announce && result == MRL_SUCCESS) {
+    if (announce == Announce::Yes && result == MRL_SUCCESS) {
         const std::uint32_t hz = static_cast<std::uint32_t>(ClockSettingToHz(setting));
         result = announceRate(handle, hz / divisor);
     }
@@ -104,7 +104,9 @@ std::int32_t programBeginningClock(Handle *handle, bool clockOff, ClockSetting *
     *programmed = NoClockSetting;
     if (clock.program == ProgramNothing || clock.beginning == *current) return MRL_SUCCESS;
     const bool ownProgram = clock.program == ProgramAdaptive || clock.program == ProgramInverter;
-    const bool announce = clock.program != ProgramExternal && !clockOff && standardFormatHolds(handle);
+    const Announce announce = clock.program != ProgramExternal && !clockOff && standardFormatHolds(handle)
+                                  ? Announce::Yes
+                                  : Announce::No;
     MORLO_TRY(programTestClock(handle, ownProgram ? ProgramAdaptive : ProgramSpecific, clock.beginning, announce, 1));
     *current = clock.beginning;
     *programmed = clock.beginning;

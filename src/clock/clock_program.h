@@ -18,9 +18,12 @@ std::int32_t ProgramClockFrequency(Handle *handle);
 // the fixed-frequency programs; 0 and no call for the others.
 std::int32_t ProgramClockBeginning(Handle *handle);
 
+// Whether programTestClock announces the rate it programmed.
+enum class Announce : bool { No = false, Yes = true };
+
 // Programs `setting` under `program` when the clock can be programmed, then,
-// when `announce` is set, announces its rate divided by `divisor` (at least 1).
-std::int32_t programTestClock(Handle *handle, std::uint32_t program, ClockSetting setting, bool announce,
+// with Announce::Yes, announces its rate divided by `divisor` (at least 1).
+std::int32_t programTestClock(Handle *handle, std::uint32_t program, ClockSetting setting, Announce announce,
                               std::uint8_t divisor);
 
 // The clock features; both 0 on a controller of kind 1, which has none.

@@ -56,6 +56,9 @@ std::int32_t setRecordOverflow(Handle *handle, std::uint8_t value);
 
 // The status tag of a step: skipped, passed or bad.
 std::uint32_t checkTag(std::uint32_t step, bool skipped, bool bad);
+inline std::uint32_t skippedTag(std::uint32_t step) { return checkTag(step, true, false); }
+inline std::uint32_t passedTag(std::uint32_t step) { return checkTag(step, false, false); }
+inline std::uint32_t badTag(std::uint32_t step) { return checkTag(step, false, true); }
 
 // The outcome field of a data test or measurement from its result and flags.
 std::uint32_t scanTestOutcome(std::int32_t result, bool mismatch, bool irConstant, bool drConstant);

@@ -97,7 +97,7 @@ public:
 
     std::int32_t run(ClockSetting setting, bool *bad) {
         const ClockOptions &clock = handle_->clock;
-        MORLO_TRY(programTestClock(handle_, clock.program, setting, true, 1));
+        MORLO_TRY(programTestClock(handle_, clock.program, setting, Announce::Yes, 1));
         bool mismatch = false, irConstant = false, drConstant = false;
         const std::int32_t test = scanPathTest(handle_, measurement_, clock.scanBits, TestBothPathsAndRecover,
                                                &mismatch, &irConstant, &drConstant);
@@ -217,7 +217,7 @@ std::int32_t searchTestClock(Handle *handle, const PathMeasurement *measurement,
 
     bool done = false, bad = false;
     ClockSetting tried = NoClockSetting;
-    MORLO_TRY(clockSearchStep(false, current, SearchStart, &done, &tried, &state));
+    MORLO_TRY(clockSearchStep(bad, current, SearchStart, &done, &tried, &state));
     SearchTries tries(handle, measurement);
 
     // Climb while the tries pass, up to the top of the window.
@@ -225,7 +225,7 @@ std::int32_t searchTestClock(Handle *handle, const PathMeasurement *measurement,
     for (;;) {
         MORLO_TRY(tries.run(tried, &bad));
         if (done || bad) break;
-        MORLO_TRY(clockSearchStep(false, tried, SearchClimb, &done, &tried, &state));
+        MORLO_TRY(clockSearchStep(bad, tried, SearchClimb, &done, &tried, &state));
     }
 
     // Bisect the octave below the setting that ended the climb; with none

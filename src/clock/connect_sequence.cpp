@@ -72,14 +72,13 @@ std::int32_t calibrateClock(Handle *handle, ConnectRun *run) {
         ClockSetting setting = clock.beginning;
         if (pass == 1) RaiseClockSetting(&setting, clock.retreat);
         const std::uint32_t expected = static_cast<std::uint32_t>(ClockSettingToHz(setting));
-        MORLO_TRY(programTestClock(handle, ProgramSpecific, setting, false, 1));
+        MORLO_TRY(programTestClock(handle, ProgramSpecific, setting, Announce::No, 1));
         run->current = setting;
         std::uint32_t measured = 0;
         MORLO_TRY(measureTestClock(handle, &measured));
         const std::uint32_t deviation = expected > measured ? expected - measured : measured - expected;
         const bool off = deviation >= (expected >> 4);
-        const std::uint32_t tag = off ? checkTag(StepCalibrationOff, false, true)
-                                      : checkTag(StepCalibrationWithin, false, false);
+        const std::uint32_t tag = off ? badTag(StepCalibrationOff) : passedTag(StepCalibrationWithin);
         MORLO_TRY(postStatusRecord(handle, tag, setting));
         MORLO_TRY(postCalibrationValues(handle, pass == 0, expected, measured, deviation));
         if (off) {
@@ -95,7 +94,7 @@ std::int32_t calibrateClock(Handle *handle, ConnectRun *run) {
 std::int32_t testAtBranchClock(Handle *handle, const ConnectRun &run, std::uint32_t step, ClockSetting setting,
                                bool *bad) {
     const ClockOptions &clock = handle->clock;
-    std::uint32_t tag = checkTag(step, true, false);
+    std::uint32_t tag = skippedTag(step);
     *bad = false;
     if (clock.testMode != TestModeNothing) {
         bool mismatch = false, irConstant = false, drConstant = false;
@@ -129,7 +128,7 @@ std::int32_t fixedBranch(Handle *handle, ConnectRun *run) {
     const ClockSetting setting = fixed->source == FixedSource::Frequency   ? clock.frequency
                                  : fixed->source == FixedSource::Beginning ? clock.beginning
                                                                            : fixed->constant;
-    MORLO_TRY(programTestClock(handle, clock.program, setting, true, 1));
+    MORLO_TRY(programTestClock(handle, clock.program, setting, Announce::Yes, 1));
     run->current = setting;
     bool bad = false;
     MORLO_TRY(testAtBranchClock(handle, *run, StepFixedBranch, setting, &bad));

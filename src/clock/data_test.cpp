@@ -37,9 +37,9 @@ std::int32_t runPattern(Handle *handle, const ScanPathSpec &path, bool *mismatch
     if (!path.selectIr) {
         // The data path is tested with every device in bypass.
         ScanPathSpec bypass = path;
-        bypass.selectIr = 1;
+        bypass.selectIr = InstructionPath;
         bypass.pattern = AllOnes;
-        result = preparePath(handle, &bypass, false);
+        result = preparePath(handle, &bypass, PrepareToPauseDr);
     }
     if (result == MRL_SUCCESS) {
         for (std::uint32_t i = 0; i < words; ++i) buffer[i] = path.pattern;
@@ -64,7 +64,7 @@ std::int32_t runPattern(Handle *handle, const ScanPathSpec &path, bool *mismatch
 // Leaves the path full of ones with the TAP at rest; used after a failed pass.
 void restorePath(Handle *handle, ScanPathSpec path) {
     path.pattern = AllOnes;
-    (void)preparePath(handle, &path, true);
+    (void)preparePath(handle, &path, PrepareToIdle);
 }
 
 }  // namespace
@@ -104,7 +104,7 @@ std::int32_t scanPathTest(Handle *handle, const PathMeasurement *measurement, st
         bool enabled;
         bool constant;
     };
-    Pass passes[2] = {{true, plan.testInstruction, false}, {false, plan.testData, false}};
+    Pass passes[2] = {{InstructionPath, plan.testInstruction, false}, {DataPath, plan.testData, false}};
     std::int32_t result = MRL_SUCCESS;
     bool failed = false, lastMismatch = false;
     for (Pass &pass : passes) {

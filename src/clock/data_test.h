@@ -31,6 +31,7 @@ std::int32_t scanPathTest(Handle *handle, const PathMeasurement *measurement, st
 
 // Fills the path that selectIr names with its pattern bit (1 unless the pattern
 // is 0), then moves to Run-Test/Idle (toIdle) or to a freshly captured Pause-DR.
+constexpr bool PrepareToIdle = true, PrepareToPauseDr = false;
 std::int32_t preparePath(Handle *handle, const ScanPathSpec *path, bool toIdle);
 
 // The scan-path reset after a failed test.

@@ -31,6 +31,7 @@ void fillWords(std::uint32_t *words, std::uint32_t count, std::uint32_t value) {
 
 // One run: a half of `first` bits captured, then a half of the opposite
 // bits; the located transition is the length.
+constexpr bool OnesFirst = true, ZerosFirst = false;
 std::int32_t measureRun(Handle *handle, ScanRoute route, std::uint32_t scanBits, std::uint32_t extraBits,
                         bool onesFirst, std::int32_t *length) {
     const std::uint32_t halfWords = scanBits / 32;
@@ -57,8 +58,8 @@ std::int32_t measureOnePath(Handle *handle, bool selectIr, std::uint32_t scanBit
     if (scanBits < MinimumPathScanBits || scanBits % 32 != 0) return MRL_SCAN_BITS_RANGE;
     const ScanRoute route = scanRoute(selectIr);
     std::int32_t byOnes = 0, byZeros = 0;
-    MORLO_TRY(measureRun(handle, route, scanBits, extraBits, true, &byOnes));
-    MORLO_TRY(measureRun(handle, route, scanBits, extraBits, false, &byZeros));
+    MORLO_TRY(measureRun(handle, route, scanBits, extraBits, OnesFirst, &byOnes));
+    MORLO_TRY(measureRun(handle, route, scanBits, extraBits, ZerosFirst, &byZeros));
     // A path that never changes: the ones run sees no zero at all and the
     // zeros run sees a one at once (or the other way round).
     const std::int64_t nothingSeen = static_cast<std::int64_t>(scanBits) - extraBits;
@@ -154,15 +155,15 @@ std::int32_t measureScanPath(Handle *handle, const ScanPathSpec *path, PathMeasu
 
     std::int32_t result = MRL_SUCCESS;
     if (!path->irLengthKnown) {
-        result = measureInto(handle, true, path, &m.irStuckAtOne, &m.irStuckAtZero, &m.irLengthByOnes,
+        result = measureInto(handle, InstructionPath, path, &m.irStuckAtOne, &m.irStuckAtZero, &m.irLengthByOnes,
                              &m.irLengthByZeros);
         m.irResult = result;
     } else {
         // The data path is measured with every device in bypass.
-        result = flushPath(handle, true, path->scanBits);
+        result = flushPath(handle, InstructionPath, path->scanBits);
     }
     if (result == MRL_SUCCESS && !path->drLengthKnown) {
-        result = measureInto(handle, false, path, &m.drStuckAtOne, &m.drStuckAtZero, &m.drLengthByOnes,
+        result = measureInto(handle, DataPath, path, &m.drStuckAtOne, &m.drStuckAtZero, &m.drLengthByOnes,
                              &m.drLengthByZeros);
         m.drResult = result;
     }
@@ -183,6 +184,9 @@ std::int32_t measureScanPath(Handle *handle, const ScanPathSpec *path, PathMeasu
     return result != MRL_SUCCESS ? result : verdict;
 }
 
+// The measurement's record flags no constant-data path; its fault is the mismatch flag.
+constexpr bool NoConstantPath = false;
+
 std::int32_t measurePathLengths(Handle *handle, ClockSetting *current, bool clockOff, PathMeasurement *measurement) {
     if (handle == nullptr || current == nullptr || measurement == nullptr) return MRL_BAD_ARGUMENT;
     const ClockOptions &clock = handle->clock;
@@ -197,14 +201,15 @@ std::int32_t measurePathLengths(Handle *handle, ClockSetting *current, bool cloc
     const ScanPathSpec path{
         0, 0, extraBits, clock.scanBits, clock.pathIrSizeSet, clock.pathIrSize, clock.pathDrSizeSet, clock.pathDrSize};
     bool fault = false;
-    const std::int32_t result = measureScanPath(handle, &path, measurement, true, false, &fault);
+    const std::int32_t result = measureScanPath(handle, &path, measurement, EvaluateLengths, KeepPathOnFault, &fault);
     const bool bad = fault || result != MRL_SUCCESS;
 
     if (bothConfigured) {
-        MORLO_TRY(postStatusRecord(handle, checkTag(StepLengthsConfigured, true, false), 0));
+        MORLO_TRY(postStatusRecord(handle, skippedTag(StepLengthsConfigured), 0));
     } else {
-        MORLO_TRY(postStatusRecord(handle, scanTestTag(StepPathMeasurement, RepeatSingle, result, fault, false, false),
-                                   reported));
+        MORLO_TRY(postStatusRecord(
+            handle, scanTestTag(StepPathMeasurement, RepeatSingle, result, fault, NoConstantPath, NoConstantPath),
+            reported));
     }
     if (strictTestMode(handle) && bad) return isPathVerdict(result) ? result : MRL_STRICT_MEASURE;
 

@@ -39,6 +39,10 @@ struct ScanPathSpec {
     std::uint32_t drLength;
 };
 
+// The selectIr values of the two paths.
+constexpr bool InstructionPath = true;
+constexpr bool DataPath = false;
+
 // The register and end state of a scan through one of the two paths.
 struct ScanRoute {
     std::uint32_t registerId;
@@ -67,6 +71,8 @@ std::int32_t locateTransition(const std::uint32_t *words, std::uint32_t scanBits
 // Measures the paths whose lengths the description does not give and, with
 // evaluate, judges the lengths (-230 to -235, *fault set). With resetOnFault
 // a fault or scan error ends in a scan-path reset.
+constexpr bool EvaluateLengths = true;
+constexpr bool ResetPathOnFault = true, KeepPathOnFault = false;
 std::int32_t measureScanPath(Handle *handle, const ScanPathSpec *path, PathMeasurement *measurement, bool evaluate,
                              bool resetOnFault, bool *fault);
 

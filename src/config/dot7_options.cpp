@@ -66,7 +66,7 @@ constexpr PropertyRow<D> ProbeRows[] = {
     keywordRow("DOT7.DTS_PROGRAM", DtsProgramKeywords, &D::dtsProgram, &D::dtsProgramGiven, absentStores(1),
                MRL_BAD_VALUE),
     frequencyRow("DOT7.DTS_FREQUENCY", FrequencyKeywords, FrequencyKeywordSettings, &D::dtsFrequency,
-                 &D::dtsFrequencyGiven, absentStores(DtsDefaultFrequency), MRL_BAD_VALUE, true),
+                 &D::dtsFrequencyGiven, absentStores(DtsDefaultFrequency), MRL_BAD_VALUE, WholeKeywords),
 };
 
 // Properties 7 to 13.
@@ -88,10 +88,11 @@ constexpr PropertyRow<D> EdgeAndTopologyRows[] = {
 constexpr PropertyRow<D> TargetRows[] = {
     keywordRow("DOT7.TS_FORMAT", FormatKeywords, &D::tsFormat, &D::tsFormatGiven, absentStores(FormatJscan0),
                MRL_BAD_VALUE),
-    numberOrDefaultRow("DOT7.TS_CID", 0, &D::tsCid, &D::tsCidGiven, absentStores(0), MRL_BAD_VALUE, true, HighestCid),
-    numberOrDefaultRow("DOT7.TS_READY", 0, &D::tsReady, &D::tsReadyGiven, absentStores(0), MRL_BAD_VALUE, true,
+    numberOrDefaultRow("DOT7.TS_CID", 0, &D::tsCid, &D::tsCidGiven, absentStores(0), MRL_BAD_VALUE, ReadAsByte,
+                       HighestCid),
+    numberOrDefaultRow("DOT7.TS_READY", 0, &D::tsReady, &D::tsReadyGiven, absentStores(0), MRL_BAD_VALUE, ReadAsByte,
                        HighestCount),
-    numberOrDefaultRow("DOT7.TS_DELAY", 0, &D::tsDelay, &D::tsDelayGiven, absentStores(0), MRL_BAD_VALUE, true,
+    numberOrDefaultRow("DOT7.TS_DELAY", 0, &D::tsDelay, &D::tsDelayGiven, absentStores(0), MRL_BAD_VALUE, ReadAsByte,
                        HighestCount),
     keywordRow("DOT7.TS_CLK_WIDTH", ClockWidthKeywords, &D::tsClockWidth, &D::tsClockWidthGiven, absentStores(1),
                MRL_BAD_VALUE),

@@ -74,6 +74,11 @@ struct PropertyRow {
 
 // Row builders, one per form, so that a table reads like the list of the
 // block's properties.
+
+// The number-or-default form read with GetByte rather than GetUnsigned.
+constexpr bool ReadAsByte = true;
+// The frequency form whose keywords must be given whole.
+constexpr bool WholeKeywords = true;
 template <typename Block, typename Value>
 constexpr PropertyRow<Block> booleanRow(const char *name, Value Block::*field, std::uint8_t Block::*given,
                                         AbsentRule absent) {

@@ -91,7 +91,7 @@ std::int32_t makeChange(Handle *handle, const LinkDelayOption &option) {
 
 std::int32_t takeBack(Handle *handle) {
     MORLO_TRY(adapter::Synchronize(handle));
-    return changeLinkDelay(handle, false, 0, false, 0);
+    return takeBackLinkDelay(handle);
 }
 
 std::int32_t reported(Handle *handle, std::int32_t result) {

@@ -14,6 +14,7 @@ namespace morlo {
 // (relative), or with both flags false takes back the last recorded change.
 // Absolute and relative changes are recorded on the ControlState's stack.
 std::int32_t changeLinkDelay(Handle *handle, bool absolute, std::uint32_t target, bool relative, std::int32_t change);
+inline std::int32_t takeBackLinkDelay(Handle *handle) { return changeLinkDelay(handle, false, 0, false, 0); }
 
 // What configureDts does with the adapter.
 enum class DtsStep : std::uint8_t {

@@ -42,17 +42,17 @@ TEST_F(ClockProgramming, BeginningSlotAlwaysProgramsAsSpecific) {
 
 TEST_F(ClockProgramming, AnnouncesEvenWhenTheClockCannotBeProgrammed) {
     adapter.canProgram = 0;
-    ASSERT_EQ(programTestClock(&handle, ProgramSpecific, ClockMinimum, true, 1), 0);
+    ASSERT_EQ(programTestClock(&handle, ProgramSpecific, ClockMinimum, Announce::Yes, 1), 0);
     EXPECT_EQ(adapter.texts(), (std::vector<std::string>{"GetClockCaps", "SetClockRate 500000"}));
     adapter.clearCalls();
-    ASSERT_EQ(programTestClock(&handle, ProgramSpecific, ClockMinimum, false, 1), 0);
+    ASSERT_EQ(programTestClock(&handle, ProgramSpecific, ClockMinimum, Announce::No, 1), 0);
     EXPECT_EQ(adapter.texts(), (std::vector<std::string>{"GetClockCaps"}));
-    EXPECT_EQ(programTestClock(&handle, ProgramSpecific, ClockMinimum, true, 0), MRL_BAD_ARGUMENT);
+    EXPECT_EQ(programTestClock(&handle, ProgramSpecific, ClockMinimum, Announce::Yes, 0), MRL_BAD_ARGUMENT);
 }
 
 TEST_F(ClockProgramming, FailuresStopTheSequence) {
     adapter.failOn(AdapterSlot::ProgramClock, -40);
-    EXPECT_EQ(programTestClock(&handle, ProgramSpecific, ClockMinimum, true, 1), -40);
+    EXPECT_EQ(programTestClock(&handle, ProgramSpecific, ClockMinimum, Announce::Yes, 1), -40);
     EXPECT_EQ(adapter.count(AdapterSlot::SetClockRate), 0u);
 }
 

@@ -180,14 +180,14 @@ TEST_F(DataTest, PathsThatDoNotFitAndShortScans) {
 
 TEST_F(DataTest, PreparePathFillsWithThePatternBitAndMovesOn) {
     ScanPathSpec path{0, 0, 0, 4096, 1, 10, 1, 3};
-    ASSERT_EQ(preparePath(&handle, &path, true), 0);
+    ASSERT_EQ(preparePath(&handle, &path, PrepareToIdle), 0);
     EXPECT_EQ(adapter.texts(),
               (std::vector<std::string>{"ScanFill e1 r2 x1 s5 n2048 fill0", "Synchronize",
                                         "ScanFill e1 r2 x1 s5 n2048 fill0", "Synchronize", "MoveTo x1 s2"}));
     path.selectIr = 1;
     path.irLength = 4096;
-    EXPECT_EQ(preparePath(&handle, &path, false), MRL_PATH_TOO_LONG);
-    EXPECT_EQ(preparePath(&handle, nullptr, false), MRL_BAD_ARGUMENT);
+    EXPECT_EQ(preparePath(&handle, &path, PrepareToPauseDr), MRL_PATH_TOO_LONG);
+    EXPECT_EQ(preparePath(&handle, nullptr, PrepareToPauseDr), MRL_BAD_ARGUMENT);
 }
 
 TEST_F(DataTest, RefusedBufferIsReportedAndNothingLeaks) {

@@ -45,8 +45,8 @@ protected:
     ScanPathSpec path(std::uint32_t scanBits = 2048) const {
         return ScanPathSpec{0, 0, adapter.extraPathBits, scanBits, 0, 0, 0, 0};
     }
-    std::int32_t measure(const ScanPathSpec &s, bool resetOnFault = false) {
-        return measureScanPath(&handle, &s, &m, true, resetOnFault, &fault);
+    std::int32_t measure(const ScanPathSpec &s, bool resetOnFault = KeepPathOnFault) {
+        return measureScanPath(&handle, &s, &m, EvaluateLengths, resetOnFault, &fault);
     }
     PathMeasurement m{};
     bool fault = true;
@@ -164,13 +164,13 @@ TEST_F(PathMeasurementTest, PathLongerThanTheScanLooksStuck) {
 
 TEST_F(PathMeasurementTest, ResetOnFaultOnlyWhenAsked) {
     adapter.dataPath().stuck = DelayLine::Stuck::AtZero;
-    EXPECT_EQ(measure(path(), false), MRL_DR_PATH_CONSTANT);
+    EXPECT_EQ(measure(path(), KeepPathOnFault), MRL_DR_PATH_CONSTANT);
     EXPECT_EQ(adapter.count(AdapterSlot::ResetScan), 0u);
-    EXPECT_EQ(measure(path(), true), MRL_DR_PATH_CONSTANT);
+    EXPECT_EQ(measure(path(), ResetPathOnFault), MRL_DR_PATH_CONSTANT);
     EXPECT_EQ(adapter.texts(AdapterSlot::ResetScan), (std::vector<std::string>{"ResetScan 1 0 1 0 0 0"}));
     // A failing reset is what the caller hears.
     adapter.failOn(AdapterSlot::ResetScan, -62);
-    EXPECT_EQ(measure(path(), true), -62);
+    EXPECT_EQ(measure(path(), ResetPathOnFault), -62);
 }
 
 TEST_F(PathMeasurementTest, KnownLengthsAreNotMeasured) {
@@ -217,13 +217,13 @@ TEST_F(PathMeasurementTest, KnownLengthsAreNotMeasured) {
 }
 
 TEST_F(PathMeasurementTest, FlushGoesInChunksThatAreNotShortened) {
-    ASSERT_EQ(flushPath(&handle, true, 2080), 0);
+    ASSERT_EQ(flushPath(&handle, InstructionPath, 2080), 0);
     EXPECT_EQ(adapter.texts(), (std::vector<std::string>{"ScanFill e1 r1 x1 s6 n2048 fill1", "Synchronize",
                                                          "ScanFill e1 r1 x1 s6 n2048 fill1", "Synchronize"}));
     adapter.clearCalls();
-    ASSERT_EQ(flushPath(&handle, false, 100), 0);
+    ASSERT_EQ(flushPath(&handle, DataPath, 100), 0);
     EXPECT_EQ(adapter.texts(), (std::vector<std::string>{"ScanFill e1 r2 x1 s5 n100 fill1", "Synchronize"}));
-    EXPECT_EQ(flushPath(&handle, false, 63), MRL_SCAN_BITS_RANGE);
+    EXPECT_EQ(flushPath(&handle, DataPath, 63), MRL_SCAN_BITS_RANGE);
 }
 
 TEST_F(PathMeasurementTest, ShortOrUnevenScansAndScanErrors) {
@@ -235,7 +235,7 @@ TEST_F(PathMeasurementTest, ShortOrUnevenScansAndScanErrors) {
     // A failing instruction scan: the data path is not measured.
     adapter.clearCalls();
     adapter.failOn(AdapterSlot::ScanInOut, -350, 2);
-    EXPECT_EQ(measure(path(), true), -350);
+    EXPECT_EQ(measure(path(), ResetPathOnFault), -350);
     EXPECT_EQ(m.irResult, -350);
     EXPECT_EQ(m.drResult, 0);
     EXPECT_FALSE(fault);

@@ -10,7 +10,7 @@ protected:
     std::int32_t relative(std::int32_t change, Handle *on = nullptr) {
         return changeLinkDelay(on ? on : &handle, false, 0, true, change);
     }
-    std::int32_t takeBack(Handle *on = nullptr) { return changeLinkDelay(on ? on : &handle, false, 0, false, 0); }
+    std::int32_t takeBack(Handle *on = nullptr) { return takeBackLinkDelay(on ? on : &handle); }
     std::vector<std::int32_t> stack() const {
         return std::vector<std::int32_t>(state.linkDelayStack, state.linkDelayStack + state.linkDelayDepth);
     }
