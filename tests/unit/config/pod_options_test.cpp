@@ -246,7 +246,7 @@ TEST_F(PodOptionsTest, TheDeviceQueryHearsOnlyTheFoundByte) {
         return 0;
     };
     fake.set("DALN.POD_DRVR", "probe_epsilon.dll");
-    ASSERT_EQ(MRL_SUCCESS, parsePodOptions(fake.context(), &table, &block));
+    ASSERT_EQ(MRL_SUCCESS, readOptionBlock(readPodOptions, fake.context(), &table, &block));
     EXPECT_EQ(9u, thirdOutput);
     EXPECT_EQ(1, block.dualUart);
 }
