@@ -133,44 +133,41 @@ TEST(ClockSearchStep, RetreatPullsBackToTheWindowAndStopsAtTheFloor) {
     EXPECT_TRUE(st.done);
 }
 
+// The retreat's floor: the controller's, 500 kHz on kind 2, unless the
+// beginning lies below it, as 0.1 MHz (-4,38) does; the window and the
+// bisection's lower bound keep to the controller's floor.
 TEST(ClockSearchStep, RetreatBelowTheFloorStopsAtTheBeginning) {
-    // The standard case: the beginning at the floor, 500 kHz on kind 2.
-    ClockSearchState standard = initialState();
-    step(&standard, SearchStart, NoClockSetting);
-    Step st = step(&standard, SearchFirstRetreat, S(-1, 5),
-                   true);  // lowered: (-2,60), under the floor
-    EXPECT_TRUE(st.done);
-    EXPECT_EQ(st.next, S(-1, 0));
-    st = step(&standard, SearchRetreat, S(-1, 0), true);
-    EXPECT_TRUE(st.done);
-    EXPECT_EQ(st.next, S(-1, 0));
-
-    // A beginning of 0.1 MHz below that floor: the retreat goes on below
-    // 500 kHz and stops at the beginning.
-    ClockSearchState low = initialState();
-    low.first = S(-4, 38);
-    step(&low, SearchStart, NoClockSetting);
-    EXPECT_EQ(low.windowLow, S(3, 19));  // the window keeps the controller's floor
-    st = step(&low, SearchFirstRetreat, S(-2, 26), true);
-    EXPECT_FALSE(st.done);
-    EXPECT_EQ(st.next, S(-2, 17));  // d = (90 * 7) >> 6 = 9
-    st = step(&low, SearchRetreat, S(-2, 17), true);
-    EXPECT_FALSE(st.done);
-    EXPECT_EQ(st.next, S(-2, 9));  // d = (81 * 7) >> 6 = 8
-    st = step(&low, SearchRetreat, S(-4, 40),
-              true);  // lowered: (-4,29), below the beginning
-    EXPECT_TRUE(st.done);
-    EXPECT_EQ(st.next, S(-4, 38));
-    st = step(&low, SearchRetreat, S(-4, 38), true);
-    EXPECT_TRUE(st.done);
-    EXPECT_EQ(st.next, S(-4, 38));
-    st = step(&low, SearchFirstRetreat, S(-4, 38), true);
-    EXPECT_TRUE(st.done);
-    EXPECT_EQ(st.next, S(-4, 38));
-    // The bisection's lower bound still keeps to the controller's floor.
-    st = step(&low, SearchStartBisection, S(-2, 26), true);
-    EXPECT_TRUE(st.done);
-    EXPECT_EQ(st.next, S(-2, 26));
+    struct Case {
+        ClockSetting first;
+        std::uint32_t mode;
+        ClockSetting current;
+        bool done;
+        ClockSetting next;
+    };
+    const Case cases[] = {
+        // The standard case, the beginning at the floor: (-1,5) lowered is
+        // (-2,60), under the floor, which is tried instead.
+        {S(-1, 0), SearchFirstRetreat, S(-1, 5), true, S(-1, 0)},
+        {S(-1, 0), SearchRetreat, S(-1, 0), true, S(-1, 0)},
+        // Below the floor: d = (90 * 7) >> 6 = 9, then (81 * 7) >> 6 = 8.
+        {S(-4, 38), SearchFirstRetreat, S(-2, 26), false, S(-2, 17)},
+        {S(-4, 38), SearchRetreat, S(-2, 17), false, S(-2, 9)},
+        // (-4,40) lowered is (-4,29), under the beginning, which is tried.
+        {S(-4, 38), SearchRetreat, S(-4, 40), true, S(-4, 38)},
+        {S(-4, 38), SearchRetreat, S(-4, 38), true, S(-4, 38)},
+        {S(-4, 38), SearchFirstRetreat, S(-4, 38), true, S(-4, 38)},
+        // Nothing to bisect between the controller's floor and (-2,26).
+        {S(-4, 38), SearchStartBisection, S(-2, 26), true, S(-2, 26)},
+    };
+    for (const Case &c : cases) {
+        ClockSearchState s = initialState();
+        s.first = c.first;
+        step(&s, SearchStart, NoClockSetting);
+        EXPECT_EQ(s.windowLow, S(3, 19));
+        const Step st = step(&s, c.mode, c.current, true);
+        EXPECT_EQ(st.done, c.done) << c.mode << " from " << std::hex << c.current;
+        EXPECT_EQ(st.next, c.next) << c.mode << " from " << std::hex << c.current;
+    }
 }
 
 TEST(ClockSearchStep, RetreatOfStepOneStillMovesDownEveryTime) {
