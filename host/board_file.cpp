@@ -1,6 +1,7 @@
 #include "host/board_file.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -181,6 +182,12 @@ bool parseBoardFile(std::string_view text, const std::string &path, BoardFile *b
 }
 
 bool readBoardFile(const std::string &path, BoardFile *board, std::string *error) {
+    // A folder opens as an empty stream on some systems; it is no board.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        *error = path + ": is a folder, not a board file";
+        return false;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         *error = path + ": cannot open the board file";

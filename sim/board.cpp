@@ -2,6 +2,7 @@
 // sentence instead of a model that misbehaves.
 #include "sim/board.h"
 
+#include <cctype>
 #include <cmath>
 
 #include "morlo/morlo.h"
@@ -9,23 +10,52 @@
 namespace morlo::sim {
 namespace {
 
-// The ScanAdapter slots the simulated controller answers.
-constexpr uint32_t AnsweredSlots[] = {
-    MRL_ADAPTER_QUERY_READY,    MRL_ADAPTER_MAKE_READY,        MRL_ADAPTER_GET_END_DELAYS, MRL_ADAPTER_SET_END_DELAYS,
-    MRL_ADAPTER_GET_LINK_DELAY, MRL_ADAPTER_ADJUST_LINK_DELAY, MRL_ADAPTER_SETTLE,         MRL_ADAPTER_GET_TAP_STATE,
-    MRL_ADAPTER_MOVE_TO,        MRL_ADAPTER_SCAN_FILL,         MRL_ADAPTER_SCAN_OUT,       MRL_ADAPTER_SCAN_IN_OUT,
-    MRL_ADAPTER_QUERY_OPTION,   MRL_ADAPTER_SET_OPTION,        MRL_ADAPTER_POST_VALUE,     MRL_ADAPTER_RESET_SCAN,
-    MRL_ADAPTER_REPORT_FAILURE, MRL_ADAPTER_SET_CLOCK_RATE,    MRL_ADAPTER_QUERY_INFO,     MRL_ADAPTER_GET_CLOCK_CAPS,
-    MRL_ADAPTER_PROGRAM_CLOCK,  MRL_ADAPTER_MEASURE_CLOCK,     MRL_ADAPTER_SET_CLOCK_MODE, MRL_ADAPTER_SYNCHRONIZE,
-    MRL_ADAPTER_DOT7_NOTIFY};
+// The ScanAdapter slots the simulated controller answers, by the names of
+// their table members.
+struct AnsweredSlot {
+    uint32_t slot;
+    const char *name;
+};
+constexpr AnsweredSlot AnsweredSlots[] = {
+    {MRL_ADAPTER_QUERY_READY, "QueryReady"},
+    {MRL_ADAPTER_MAKE_READY, "MakeReady"},
+    {MRL_ADAPTER_GET_END_DELAYS, "GetEndDelays"},
+    {MRL_ADAPTER_SET_END_DELAYS, "SetEndDelays"},
+    {MRL_ADAPTER_GET_LINK_DELAY, "GetLinkDelay"},
+    {MRL_ADAPTER_ADJUST_LINK_DELAY, "AdjustLinkDelay"},
+    {MRL_ADAPTER_SETTLE, "Settle"},
+    {MRL_ADAPTER_GET_TAP_STATE, "GetTapState"},
+    {MRL_ADAPTER_MOVE_TO, "MoveTo"},
+    {MRL_ADAPTER_SCAN_FILL, "ScanFill"},
+    {MRL_ADAPTER_SCAN_OUT, "ScanOut"},
+    {MRL_ADAPTER_SCAN_IN_OUT, "ScanInOut"},
+    {MRL_ADAPTER_QUERY_OPTION, "QueryOption"},
+    {MRL_ADAPTER_SET_OPTION, "SetOption"},
+    {MRL_ADAPTER_POST_VALUE, "PostValue"},
+    {MRL_ADAPTER_RESET_SCAN, "ResetScan"},
+    {MRL_ADAPTER_REPORT_FAILURE, "ReportFailure"},
+    {MRL_ADAPTER_SET_CLOCK_RATE, "SetClockRate"},
+    {MRL_ADAPTER_QUERY_INFO, "QueryInfo"},
+    {MRL_ADAPTER_GET_CLOCK_CAPS, "GetClockCaps"},
+    {MRL_ADAPTER_PROGRAM_CLOCK, "ProgramClock"},
+    {MRL_ADAPTER_MEASURE_CLOCK, "MeasureClock"},
+    {MRL_ADAPTER_SET_CLOCK_MODE, "SetClockMode"},
+    {MRL_ADAPTER_SYNCHRONIZE, "Synchronize"},
+    {MRL_ADAPTER_DOT7_NOTIFY, "Dot7Notify"},
+};
 
-bool isAnsweredSlot(uint32_t slot) {
-    for (uint32_t s : AnsweredSlots)
-        if (s == slot) return true;
-    return false;
+bool isAnsweredSlot(uint32_t slot) { return answeredSlotName(slot) != nullptr; }
+
+bool sameLetters(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
 }
 
-std::string deviceName(std::size_t index) { return "device " + std::to_string(index); }
+// Devices are named as a board file lists them: devices[1] is the first [[target.devices]].
+std::string deviceName(std::size_t index) { return "devices[" + std::to_string(index + 1) + "]"; }
 
 void checkDevice(const DeviceDescription &device, std::size_t index, std::vector<std::string> *problems) {
     if (device.irLength < 2 || device.irLength > MaxIrLength)
@@ -61,6 +91,25 @@ void checkFaults(const BoardFaults &faults, std::vector<std::string> *problems) 
 }
 
 }  // namespace
+
+const char *answeredSlotName(uint32_t slot) {
+    for (const AnsweredSlot &answered : AnsweredSlots)
+        if (answered.slot == slot) return answered.name;
+    return nullptr;
+}
+
+bool answeredSlotNamed(std::string_view name, uint32_t *slot) {
+    for (const AnsweredSlot &answered : AnsweredSlots)
+        if (sameLetters(name, answered.name)) return *slot = answered.slot, true;
+    return false;
+}
+
+std::string answeredSlotList() {
+    std::string list;
+    for (const AnsweredSlot &answered : AnsweredSlots)
+        list += (list.empty() ? "" : ", ") + std::to_string(answered.slot) + " " + answered.name;
+    return list;
+}
 
 const char *boardResultMeaning(int32_t code) {
     switch (code) {

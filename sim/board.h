@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace morlo::sim {
@@ -106,6 +107,14 @@ constexpr int32_t SyncLostCode = -9101;         // Synchronize while synchronisa
 // The meaning of one of the board's own result codes, or a null pointer for
 // any other code.
 const char *boardResultMeaning(int32_t code);
+
+// The ScanAdapter member name of a slot the simulated controller answers
+// ("MeasureClock" for 48), or a null pointer for a slot it leaves empty.
+const char *answeredSlotName(uint32_t slot);
+// The slot of an answered member name, in any letter case.
+bool answeredSlotNamed(std::string_view name, uint32_t *slot);
+// "2 QueryReady, 3 MakeReady, ...": every answered slot.
+std::string answeredSlotList();
 
 // Every problem of a description, one sentence each; empty when it is sound.
 std::vector<std::string> checkBoard(const BoardDescription &board);

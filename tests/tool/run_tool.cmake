@@ -5,6 +5,7 @@
 #   ARGS     its arguments, joined by ^^
 #   STATUS   the exit status it must end with
 #   EXPECT   regular expressions that must all match stdout and stderr, joined by ^^
+#   REFUSE   regular expressions that must not match them, joined by ^^
 #   SVG      when set: the picture file named in ARGS (with --json), checked with
 #            xmllint for being well-formed and for one marker per try
 #   SCHEMA   when set: the JSON schema stdout must validate against, checked by
@@ -18,6 +19,7 @@ endforeach()
 string(REPLACE "^^" ";" tool "${TOOL}")
 string(REPLACE "^^" ";" args "${ARGS}")
 string(REPLACE "^^" ";" expectations "${EXPECT}")
+string(REPLACE "^^" ";" refusals "${REFUSE}")
 
 if(SVG)
   file(REMOVE "${SVG}")
@@ -32,6 +34,11 @@ endif()
 foreach(pattern IN LISTS expectations)
   if(NOT "${out}${err}" MATCHES "${pattern}")
     message(FATAL_ERROR "no match for '${pattern}'\n${shown}")
+  endif()
+endforeach()
+foreach(pattern IN LISTS refusals)
+  if("${out}${err}" MATCHES "${pattern}")
+    message(FATAL_ERROR "unexpected match for '${pattern}'\n${shown}")
   endif()
 endforeach()
 

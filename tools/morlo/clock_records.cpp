@@ -199,6 +199,8 @@ std::string formatMHz(double mhz) {
     return text;
 }
 
+std::string bitsText(long long bits) { return std::to_string(bits) + (bits == 1 || bits == -1 ? " bit" : " bits"); }
+
 std::string formatHz(double hz) {
     char text[40];
     if (hz >= 1e6)

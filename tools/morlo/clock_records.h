@@ -66,6 +66,8 @@ bool searched(const ConnectAccount &account);
 std::string describeSetting(ClockSetting setting);
 // A frequency in MHz with as many digits as it needs ("0.5", "10.375", "0.000488281").
 std::string formatMHz(double mhz);
+// "1 bit", "17 bits", "-2019 bits".
+std::string bitsText(long long bits);
 // A frequency in the unit that reads best: "10.375 MHz", "500 kHz", "488.28125 Hz".
 std::string formatHz(double hz);
 

@@ -40,22 +40,29 @@ bool readDecimal(const std::string &text, long long low, long long high, long lo
     return *end == '\0' && errno == 0 && *value >= low && *value <= high;
 }
 
+// SLOT: a slot number, or the name of the ScanAdapter member the board answers it with.
+bool readSlot(const std::string &text, std::uint32_t *slot) {
+    long long number = 0;
+    if (readDecimal(text, 0, MRL_ADAPTER_SLOTS - 1, &number)) return *slot = static_cast<std::uint32_t>(number), true;
+    return sim::answeredSlotNamed(text, slot);
+}
+
 bool readFault(const std::string &text, sim::SlotFault *fault, std::string *error) {
-    const std::string usage = "--fault '" + text + "': expected SLOT[:N]=CODE, for example 47:2=-5";
+    const std::string usage = "--fault '" + text +
+                              "': expected SLOT[:N]=CODE, for example MeasureClock:2=-5 or 48:2=-5";
     const std::size_t equals = text.find('=');
     if (equals == std::string::npos) return *error = usage, false;
     const std::string where = text.substr(0, equals);
     const std::size_t colon = where.find(':');
-    long long slot = 0, call = 0, code = 0;
-    if (!readDecimal(where.substr(0, colon), 0, MRL_ADAPTER_SLOTS - 1, &slot))
-        return *error = "--fault '" + text + "': SLOT must be an adapter slot from 0 to " +
-                        std::to_string(MRL_ADAPTER_SLOTS - 1),
+    long long call = 0, code = 0;
+    if (!readSlot(where.substr(0, colon), &fault->slot))
+        return *error = "--fault '" + text + "': SLOT must be an adapter slot the board answers, by number or name: " +
+                        sim::answeredSlotList(),
                false;
     if (colon != std::string::npos && !readDecimal(where.substr(colon + 1), 1, 0xFFFFFFFFll, &call))
         return *error = "--fault '" + text + "': N must be a call number from 1 on", false;
     if (!readDecimal(text.substr(equals + 1), INT32_MIN, -1, &code))
         return *error = "--fault '" + text + "': CODE must be a negative result code", false;
-    fault->slot = static_cast<uint32_t>(slot);
     fault->call = static_cast<uint32_t>(call);
     fault->code = static_cast<int32_t>(code);
     return true;

@@ -16,8 +16,6 @@ std::uint64_t chainInstructionBits(const sim::BoardDescription &target) {
     return bits;
 }
 
-std::string lengthText(std::uint64_t bits) { return std::to_string(bits) + (bits == 1 ? " bit" : " bits"); }
-
 // "the instruction path's last capture: 2048 bits, all ones (first 32: 1111...)".
 std::string captureSentence(const PathCapture &capture) {
     std::string what;
@@ -27,7 +25,7 @@ std::string captureSentence(const PathCapture &capture) {
         what = "all zeros";
     else
         what = std::to_string(capture.ones) + " ones";
-    return "the " + capture.path + " path's last capture: " + lengthText(capture.bits) + ", " + what + " (first " +
+    return "the " + capture.path + " path's last capture: " + bitsText(capture.bits) + ", " + what + " (first " +
            std::to_string(capture.head.size()) + " as shifted out: " + capture.head + ")";
 }
 
@@ -60,13 +58,13 @@ void lengthsSentences(const Report &report, const host::BoardFile &board, std::v
     if (irBlamed)
         lines->push_back("instruction path: the lengths found with ones and with zeros disagree or are negative" +
                          (account.irLength ? posted(account.irLength) : std::string()) + "; the board's devices hold " +
-                         lengthText(irTrue));
+                         bitsText(irTrue));
     if (drBlamed)
         lines->push_back("data path: the lengths found with ones and with zeros disagree or are negative" +
                          (account.drLength ? posted(account.drLength) : std::string()) + "; the board holds " +
-                         lengthText(drTrue) + " in bypass");
+                         bitsText(drTrue) + " in bypass");
     if (account.scanBits && irTrue + target.extraBits + 32 > *account.scanBits)
-        lines->push_back("the chain is longer than the scan: " + lengthText(irTrue + target.extraBits) +
+        lines->push_back("the chain is longer than the scan: " + bitsText(irTrue + target.extraBits) +
                          " of instruction path and pipeline against " + std::to_string(*account.scanBits) +
                          " scan bits; raise KOVIT.TCLK_SCAN_BITS to at least " +
                          std::to_string(((irTrue + target.extraBits + 32 + 255) / 256) * 256));

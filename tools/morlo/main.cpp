@@ -53,6 +53,13 @@ int runBoardCommand(const std::string &command, const std::vector<tool::Stage> &
     if (!host::readBoardFile(boardPath, &board, &error) ||
         !tool::applyCommandLine(line.settings, line.faults, &board, &error))
         return usageError(error);
+    // The picture's file is opened before the run: a path that cannot be
+    // written stops the command before anything runs.
+    std::ofstream pictureFile;
+    if (!line.svg.empty()) {
+        pictureFile.open(line.svg, std::ios::binary);
+        if (!pictureFile) return usageError(line.svg + ": cannot write the picture");
+    }
 
     tool::Report report;
     report.command = command;
@@ -86,9 +93,8 @@ int runBoardCommand(const std::string &command, const std::vector<tool::Stage> &
         picture.tries = report.connect->tries;
         picture.window = report.window;
         if (report.result == 0) picture.finalClock = tool::finalClock(*report.connect);
-        std::ofstream file(line.svg, std::ios::binary);
-        file << tool::drawSearch(picture);
-        if (!file.flush()) return usageError(line.svg + ": cannot write the picture");
+        pictureFile << tool::drawSearch(picture);
+        if (!pictureFile.flush()) return usageError(line.svg + ": cannot write the picture");
     }
     return tool::exitStatus(*report.verdict);
 }
@@ -108,7 +114,8 @@ void addOptions(CLI::App *command, unsigned set, CommandLine *line) {
     if (set & FaultOptions)
         command
             ->add_option("--fault", line->faults,
-                         "SLOT[:N]=CODE: the board's adapter slot SLOT fails with CODE, always or only at "
+                         "SLOT[:N]=CODE: the board's adapter slot SLOT (a number or a name such as MeasureClock) fails "
+                         "with CODE, always or only at "
                          "call N (repeatable)")
             ->type_name("SLOT[:N]=CODE")
             ->allow_extra_args(false);
@@ -123,6 +130,7 @@ int run(int argc, char **argv) {
         "morlo: runs the scan morlo library against a board file (a simulated board) and reports "
         "what it found"};
     app.require_subcommand(0, 1);
+    app.set_version_flag("--version", "morlo " MORLO_VERSION);
     // Paths such as /home/me/boards/x.toml are arguments, also on Windows; set
     // before the commands are added so that they inherit it.
     app.allow_windows_style_options(false);

@@ -43,7 +43,7 @@ std::string optionalNumber(const std::optional<std::uint32_t> &value, const char
 // runs found (negative when no transition was seen), not a length to rely on.
 std::string pathLength(const ConnectAccount &account, const std::optional<std::uint32_t> &length) {
     if (!length) return "not reported";
-    std::string text = std::to_string(static_cast<std::int32_t>(*length)) + " bits";
+    std::string text = bitsText(static_cast<std::int32_t>(*length));
     if (account.measurement && !account.measurement->passed) text += " (from a failed measurement)";
     return text;
 }

@@ -124,6 +124,20 @@ std::vector<BoardFact> boardFacts(const sim::ScanController &board, bool dot7) {
     return facts;
 }
 
+// A fault told to strike at call N that the run never reached did nothing;
+// say so, or the run reads as if the fault had been survived.
+void noteUnreachedFaults(const sim::ScanController &board, Report *report) {
+    for (const sim::SlotFault &fault : board.description().faults.slots) {
+        const std::uint32_t calls = board.callCount(fault.slot);
+        if (fault.call == 0 || calls >= fault.call) continue;
+        const char *name = sim::answeredSlotName(fault.slot);
+        report->notes.push_back("the fault at call " + std::to_string(fault.call) + " of slot " +
+                                std::to_string(fault.slot) + " " + (name != nullptr ? name : "") +
+                                " never struck: the run called it " + std::to_string(calls) +
+                                (calls == 1 ? " time" : " times"));
+    }
+}
+
 void noteCaptures(const sim::ScanController &board, Report *report) {
     const std::pair<sim::ScanPath, const char *> paths[] = {{sim::ScanPath::Instruction, "instruction"},
                                                             {sim::ScanPath::Data, "data"}};
@@ -191,6 +205,7 @@ void runOnBoard(const host::LoadedLibrary &library, const host::BoardFile &board
 
     report->clockInForce = controller.clock().setting();
     noteCaptures(controller, report);
+    noteUnreachedFaults(controller, report);
     for (const sim::PostedRecord &posted : controller.postedRecords()) records->push_back({posted.tag, posted.value});
     if (chainView) {
         std::string source;

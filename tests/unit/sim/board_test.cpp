@@ -32,9 +32,9 @@ TEST(BoardCheck, EveryBadFieldIsNamed) {
         const char *named;
     };
     const std::vector<Case> cases = {
-        {[](auto &b) { b.devices[0].irLength = 1; }, "device 0: the instruction length"},
-        {[](auto &b) { b.devices[0].irLength = MaxIrLength + 1; }, "device 0: the instruction length"},
-        {[](auto &b) { b.devices[1].irCapture = 0x101; }, "device 1: the instruction capture value does not fit"},
+        {[](auto &b) { b.devices[0].irLength = 1; }, "devices[1]: the instruction length"},
+        {[](auto &b) { b.devices[0].irLength = MaxIrLength + 1; }, "devices[1]: the instruction length"},
+        {[](auto &b) { b.devices[1].irCapture = 0x101; }, "devices[2]: the instruction capture value does not fit"},
         {[](auto &b) { b.devices[1].irCapture = 0x83; }, "must end in the bits 01"},
         {[](auto &b) { b.devices[1].idcode = 0x0BA00476; }, "IDCODE must have bit 0 set"},
         {[](auto &b) { b.devices.resize(MaxDevices + 1); }, "at most 1024 devices"},

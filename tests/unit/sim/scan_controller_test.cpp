@@ -446,7 +446,7 @@ TEST(ScanControllerFaults, BadDescriptionIsRefusedWithEveryProblem) {
         FAIL() << "a bad description was accepted";
     } catch (const std::invalid_argument &error) {
         const std::string text = error.what();
-        EXPECT_NE(text.find("device 0"), std::string::npos) << text;
+        EXPECT_NE(text.find("devices[1]"), std::string::npos) << text;
         EXPECT_NE(text.find("starting link delay"), std::string::npos) << text;
         EXPECT_NE(text.find("slot 9"), std::string::npos) << text;
     }
