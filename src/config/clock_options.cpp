@@ -5,6 +5,7 @@
 
 #include "base/result.h"
 #include "base/value_parsing.h"
+#include "config/clock_keywords.h"
 #include "config/property_rows.h"
 
 namespace morlo {
@@ -12,46 +13,6 @@ namespace morlo {
 namespace {
 
 using C = ClockOptions;
-
-constexpr std::uint32_t LowestStep = ClockLowestFraction + 1;  // steps 1 to 63
-constexpr std::uint32_t HighestStep = ClockHighestFraction;
-
-constexpr std::uint32_t ShortestScan = 256;
-constexpr std::uint32_t LongestScan = 524288;
-constexpr std::uint32_t DefaultScanBits = 2048;
-constexpr std::uint32_t ScanBitsGrain = 32;
-constexpr std::uint32_t LongestPath = 524288;
-
-constexpr Keyword ProgramEntries[] = {
-    {"nothing", ProgramNothing},     {"external", ProgramExternal}, {"default", ProgramDefault},
-    {"reference", ProgramReference}, {"specific", ProgramSpecific}, {"automatic", ProgramAutomatic},
-    {"adaptive", ProgramAdaptive},   {"inverter", ProgramInverter}, {"superlow", ProgramSuperlow},
-    {"minimum", ProgramMinimum},     {"legacy", ProgramLegacy},     {"exchange", ProgramExchange},
-    {"maximum", ProgramMaximum},
-};
-constexpr Keyword TestModeEntries[] = {
-    {"default", TestModeDefault},
-    {"nothing", TestModeNothing},
-    {"continue", TestModeContinue},
-    {"surrender", TestModeSurrender},
-};
-constexpr Keyword OverflowEntries[] = {
-    {"default", OverflowDefault},
-    {"failure", OverflowFailure},
-    {"silent", OverflowSilent},
-};
-constexpr Keyword ScanBitsEntries[] = {
-    {"none", 0},
-    {"default", DefaultScanBits},
-    {"shortest", ShortestScan},
-    {"longest", LongestScan},
-};
-constexpr Keyword PathSizeEntries[] = {{"default", 0}, {"measure", 0}};
-constexpr KeywordList ProgramKeywords = keywordList(ProgramEntries);
-constexpr KeywordList TestModeKeywords = keywordList(TestModeEntries);
-constexpr KeywordList OverflowKeywords = keywordList(OverflowEntries);
-constexpr KeywordList ScanBitsKeywords = keywordList(ScanBitsEntries);
-constexpr KeywordList PathSizeKeywords = keywordList(PathSizeEntries);
 
 // Properties 1 to 10.
 constexpr PropertyRow<C> SettingRows[] = {
@@ -61,10 +22,10 @@ constexpr PropertyRow<C> SettingRows[] = {
                  absentStores(ClockMinimum), MRL_TCLK_BEGINNING),
     frequencyRow("KOVIT.TCLK_FREQUENCY", FrequencyKeywords, FrequencyKeywordSettings, &C::frequency, &C::frequencyGiven,
                  absentStores(ClockLegacy), MRL_TCLK_FREQUENCY),
-    numberRow("KOVIT.TCLK_ADVANCE", &C::advance, &C::advanceGiven, absentStores(12), MRL_TCLK_ADVANCE, LowestStep,
-              HighestStep),
-    numberRow("KOVIT.TCLK_RETREAT", &C::retreat, &C::retreatGiven, absentStores(8), MRL_TCLK_RETREAT, LowestStep,
-              HighestStep),
+    numberRow("KOVIT.TCLK_ADVANCE", &C::advance, &C::advanceGiven, absentStores(12), MRL_TCLK_ADVANCE, LowestClockStep,
+              HighestClockStep),
+    numberRow("KOVIT.TCLK_RETREAT", &C::retreat, &C::retreatGiven, absentStores(8), MRL_TCLK_RETREAT, LowestClockStep,
+              HighestClockStep),
     keywordRow("KOVIT.TCLK_TESTMODE", TestModeKeywords, &C::testMode, &C::testModeGiven, absentStores(TestModeDefault),
                MRL_TCLK_TESTMODE),
     keywordRow("KOVIT.TCLK_OVERFLOW", OverflowKeywords, &C::overflow, &C::overflowGiven, absentStores(OverflowDefault),

@@ -5,6 +5,7 @@
 
 #include "base/result.h"
 #include "base/value_parsing.h"
+#include "config/dot7_keywords.h"
 #include "config/property_rows.h"
 
 namespace morlo {
@@ -12,49 +13,6 @@ namespace morlo {
 namespace {
 
 using D = Dot7Options;
-
-constexpr Keyword DtsUsageEntries[] = {
-    {"default", DtsUsageNothing},
-    {"nothing", DtsUsageNothing},
-    {"ignore", DtsUsageIgnore},
-    {"enable", DtsUsageEnable},
-};
-constexpr Keyword DtsTypeEntries[] = {
-    {"automatic", DtsAutomatic},    {"double_decker", DtsDoubleDecker}, {"single_decker", DtsSingleDecker},
-    {"probe_alpha", DtsProbeAlpha}, {"probe_beta", DtsProbeBeta},       {"probe_gamma", DtsProbeGamma},
-    {"probe_delta", DtsProbeDelta}, {"probe_epsilon", DtsProbeEpsilon},
-};
-constexpr Keyword DtsProgramEntries[] = {
-    {"default", 1},     {"emulator", 1},     {"ts_tclko", 2},     {"ts_tclkr", 3},
-    {"ts_adaptive", 4}, {"dts_specific", 5}, {"dts_adaptive", 6},
-};
-// Edges: "rise" 1, "fall" 2; the block stores whether the edge is the falling one.
-constexpr std::uint32_t FallingEdge = 2;
-constexpr Keyword RisingDefaultEdgeEntries[] = {{"default", 1}, {"rise", 1}, {"fall", FallingEdge}};
-constexpr Keyword FallingDefaultEdgeEntries[] = {{"default", FallingEdge}, {"rise", 1}, {"fall", FallingEdge}};
-constexpr Keyword TopologyEntries[] = {
-    {"default", 1}, {"single", 1}, {"series", 2}, {"star2", 3}, {"star4", 4}, {"mixed", 5}, {"automatic", 6},
-};
-constexpr std::uint32_t OnlyTwoPins = 2;
-constexpr Keyword PinWidthEntries[] = {{"default", 1}, {"all_four", 1}, {"only_two", OnlyTwoPins}};
-constexpr Keyword FormatEntries[] = {
-    {"default", 1}, {"jscan0", 1},  {"jscan1", 2},  {"jscan2", 3},  {"jscan3", 4},  {"mscan", 5},
-    {"oscan0", 6},  {"oscan1", 7},  {"oscan2", 8},  {"oscan3", 9},  {"oscan4", 10}, {"oscan5", 11},
-    {"oscan6", 12}, {"oscan7", 13}, {"sscan0", 14}, {"sscan1", 15}, {"sscan2", 16}, {"sscan3", 17},
-};
-constexpr Keyword ClockWidthEntries[] = {{"default", 1}, {"0.5", 1}, {"1.0", 2}, {"1.5", 3}, {"2.0", 4}};
-constexpr KeywordList DtsUsageKeywords = keywordList(DtsUsageEntries);
-constexpr KeywordList DtsTypeKeywords = keywordList(DtsTypeEntries);
-constexpr KeywordList DtsProgramKeywords = keywordList(DtsProgramEntries);
-constexpr KeywordList RisingDefaultEdgeKeywords = keywordList(RisingDefaultEdgeEntries);
-constexpr KeywordList FallingDefaultEdgeKeywords = keywordList(FallingDefaultEdgeEntries);
-constexpr KeywordList TopologyKeywords = keywordList(TopologyEntries);
-constexpr KeywordList PinWidthKeywords = keywordList(PinWidthEntries);
-constexpr KeywordList FormatKeywords = keywordList(FormatEntries);
-constexpr KeywordList ClockWidthKeywords = keywordList(ClockWidthEntries);
-
-constexpr std::uint8_t HighestCid = 15;
-constexpr std::uint8_t HighestCount = 3;  // ready and delay counts
 
 // Properties 1 to 5.
 constexpr PropertyRow<D> ProbeRows[] = {
@@ -72,9 +30,9 @@ constexpr PropertyRow<D> ProbeRows[] = {
 // Properties 7 to 13.
 constexpr PropertyRow<D> EdgeAndTopologyRows[] = {
     keywordRow("DOT7.DTS_EDGE_IN", RisingDefaultEdgeKeywords, &D::dtsEdgeInFalling, &D::dtsEdgeInGiven, absentStores(0),
-               MRL_BAD_VALUE, FallingEdge),
+               MRL_BAD_VALUE, Dot7FallingEdge),
     keywordRow("DOT7.DTS_EDGE_OUT", FallingDefaultEdgeKeywords, &D::dtsEdgeOutFalling, &D::dtsEdgeOutGiven,
-               absentStores(1), MRL_BAD_VALUE, FallingEdge),
+               absentStores(1), MRL_BAD_VALUE, Dot7FallingEdge),
     numberOrDefaultRow("DOT7.DTS_END_ONCE", 0, &D::dtsEndOnce, &D::dtsEndOnceGiven, Unchanged, MRL_BAD_VALUE),
     numberOrDefaultRow("DOT7.DTS_END_MANY", 0, &D::dtsEndMany, &D::dtsEndManyGiven, Unchanged, MRL_BAD_VALUE),
     keywordRow("DOT7.TS_TOPOLOGY", TopologyKeywords, &D::tsTopology, &D::tsTopologyGiven, absentStores(1),
@@ -97,7 +55,7 @@ constexpr PropertyRow<D> TargetRows[] = {
     keywordRow("DOT7.TS_CLK_WIDTH", ClockWidthKeywords, &D::tsClockWidth, &D::tsClockWidthGiven, absentStores(1),
                MRL_BAD_VALUE),
     keywordRow("DOT7.TS_EDGE", RisingDefaultEdgeKeywords, &D::tsEdgeFalling, &D::tsEdgeGiven, absentStores(0),
-               MRL_BAD_VALUE, FallingEdge),
+               MRL_BAD_VALUE, Dot7FallingEdge),
 };
 
 // The five fields of one side's link delay.

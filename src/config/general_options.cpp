@@ -5,6 +5,7 @@
 
 #include "base/result.h"
 #include "base/value_parsing.h"
+#include "config/general_keywords.h"
 #include "config/property_rows.h"
 
 namespace morlo {
@@ -13,20 +14,7 @@ namespace {
 
 using G = GeneralOptions;
 
-constexpr std::uint32_t LowestSlowFrequency = 250;
-
-constexpr Keyword TdoEdgeEntries[] = {{"default", 1}, {"rise", 0}, {"fall", 1}};
-constexpr Keyword TdiEdgeEntries[] = {{"default", 0}, {"rise", 0}, {"fall", 1}};
-constexpr KeywordList TdoEdgeKeywords = keywordList(TdoEdgeEntries);
-constexpr KeywordList TdiEdgeKeywords = keywordList(TdiEdgeEntries);
 constexpr std::uint32_t FallingEdge = 1;
-
-constexpr Keyword PinValueEntries[] = {{"disable", 0}, {"hiz", 0}, {"00", 1}, {"01", 2}, {"10", 3}, {"11", 4}};
-constexpr Keyword LoopbackValueEntries[] = {{"default", 0}, {"disable", 0}, {"data", 1}, {"clock", 2}, {"total", 3}};
-constexpr Keyword BootPinMapEntries[] = {{"TRD01_TRD00", 0}, {"TRD02_TRD01", 1}, {"EXTF_EXTE", 2}};
-constexpr KeywordList PinValueKeywords = keywordList(PinValueEntries);
-constexpr KeywordList LoopbackValueKeywords = keywordList(LoopbackValueEntries);
-constexpr KeywordList BootPinMapKeywords = keywordList(BootPinMapEntries);
 
 // Properties 1 to 6, before the clock choice.
 constexpr PropertyRow<G> SwitchAndClockRows[] = {
