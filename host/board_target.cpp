@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <limits>
+#include <sstream>
 #include <variant>
+
+#include "host/nearest_name.h"
 
 namespace morlo::host {
 
@@ -12,51 +15,77 @@ std::string atLine(const std::string &path, const toml::source_region &where, co
 
 namespace {
 
-// One plain key of a table and the member it sets.
+// One plain key of a table, the member it sets and what it means (the
+// meaning is required: it is what `morlo board-keys` and the board-file
+// reference show).
 template <typename Record>
 struct Field {
+    using Member =
+        std::variant<uint32_t Record::*, uint64_t Record::*, int32_t Record::*, bool Record::*, double Record::*>;
+    template <typename Value>
+    Field(const char *name, Value Record::*field, const char *what, const char *whenAbsent = nullptr)
+        : key(name), member(field), meaning(what), absent(whenAbsent) {}
     const char *key;
-    std::variant<uint32_t Record::*, uint64_t Record::*, int32_t Record::*, bool Record::*, double Record::*> member;
+    Member member;
+    const char *meaning;
+    const char *absent;  // what an absent key means, when not the default record's value
 };
 
-const Field<sim::BoardDescription> TargetFields[] = {
-    {"extra_bits", &sim::BoardDescription::extraBits},
-    {"controller_kind", &sim::BoardDescription::controllerKind},
-    {"can_program", &sim::BoardDescription::canProgram},
-    {"can_measure", &sim::BoardDescription::canMeasure},
-    {"start_setting", &sim::BoardDescription::startSetting},
-    {"max_working_hz", &sim::BoardDescription::maxWorkingHz},
-    {"error_seed", &sim::BoardDescription::errorSeed},
-    {"measure_factor", &sim::BoardDescription::measureFactor},
-    {"link_delay_minimum", &sim::BoardDescription::linkDelayMinimum},
-    {"link_delay_maximum", &sim::BoardDescription::linkDelayMaximum},
-    {"link_delay_start", &sim::BoardDescription::linkDelayStart},
-    {"end_delay_once", &sim::BoardDescription::endDelayOnce},
-    {"end_delay_many", &sim::BoardDescription::endDelayMany},
-    {"dts_kind", &sim::BoardDescription::dtsKind},
-    {"ts_present", &sim::BoardDescription::tsPresent},
-    {"ts_read_back_bit25", &sim::BoardDescription::tsReadBackBit25},
-    {"ts_read_back_bit26", &sim::BoardDescription::tsReadBackBit26},
+using sim::BoardDescription;
+using sim::DeviceDescription;
+
+const Field<BoardDescription> TargetFields[] = {
+    {"controller_kind", &BoardDescription::controllerKind,
+     "the scan controller's kind (QueryInfo selector 3): it sets the clock range the clock search keeps to"},
+    {"extra_bits", &BoardDescription::extraBits,
+     "pipeline bits the controller adds on TDO (QueryInfo selector 2), 0 to 1024"},
+    {"can_program", &BoardDescription::canProgram,
+     "the controller's clock can be programmed; without it connect leaves the controller alone"},
+    {"can_measure", &BoardDescription::canMeasure,
+     "the controller can measure its clock; without it there is no calibration"},
+    {"start_setting", &BoardDescription::startSetting,
+     "the clock setting in force at power-up, (exponent << 8) | fraction: 65280 = 0xFF00 is (-1,0), 0.5 MHz"},
+    {"max_working_hz", &BoardDescription::maxWorkingHz,
+     "the fastest TCK in Hz the board works at: above it the captured data arrive one bit late, and some bits "
+     "wrong at a rate that grows with the overshoot"},
+    {"error_seed", &BoardDescription::errorSeed,
+     "seeds the wrong bits of a clock above max_working_hz, so that a run is reproducible"},
+    {"measure_factor", &BoardDescription::measureFactor,
+     "the controller's clock measurement reads the clock in force times this (1.1 measures 10 % fast)"},
+    {"link_delay_minimum", &BoardDescription::linkDelayMinimum, "the lowest link delay the controller takes"},
+    {"link_delay_maximum", &BoardDescription::linkDelayMaximum, "the highest link delay the controller takes"},
+    {"link_delay_start", &BoardDescription::linkDelayStart,
+     "the link delay in force at power-up, within the minimum and the maximum"},
+    {"end_delay_once", &BoardDescription::endDelayOnce, "the controller's end delay of a single scan at power-up"},
+    {"end_delay_many", &BoardDescription::endDelayMany, "the controller's end delay of a run of scans at power-up"},
+    {"dts_kind", &BoardDescription::dtsKind,
+     "the IEEE 1149.7 adapter: 0 or 8 none, 2 to 6 an adapter with registers (2 double decker, 3 single "
+     "decker, 4 to 6 the probe models), 7 one without registers; 9 to 15 a kind the library does not know"},
+    {"ts_present", &BoardDescription::tsPresent, "the target has an IEEE 1149.7 TAP.7 controller"},
+    {"ts_read_back_bit25", &BoardDescription::tsReadBackBit25, "bit 25 of the TAP.7 controller's read-back value 2"},
+    {"ts_read_back_bit26", &BoardDescription::tsReadBackBit26, "bit 26 of the TAP.7 controller's read-back value 2"},
 };
 
-const Field<sim::DeviceDescription> DeviceFields[] = {
-    {"ir_length", &sim::DeviceDescription::irLength},
-    {"ir_capture", &sim::DeviceDescription::irCapture},
-    {"idcode", &sim::DeviceDescription::idcode},
+const Field<DeviceDescription> DeviceFields[] = {
+    {"ir_length", &DeviceDescription::irLength, "instruction register bits, 2 to 4096"},
+    {"ir_capture", &DeviceDescription::irCapture, "the value loaded in Capture-IR; its low two bits must be 01"},
+    {"idcode", &DeviceDescription::idcode,
+     "the device's IDCODE (bit 0 must be 1); without it Test-Logic-Reset selects BYPASS", "none"},
 };
 
 const Field<sim::BoardFaults> FaultFields[] = {
-    {"withhold_accepted", &sim::BoardFaults::withholdAccepted},
+    {"withhold_accepted", &sim::BoardFaults::withholdAccepted,
+     "the record channel calls leave their accepted byte at 0 (the library then fails with -120)"},
 };
 
 const Field<sim::SlotFault> SlotFaultFields[] = {
-    {"slot", &sim::SlotFault::slot},
-    {"call", &sim::SlotFault::call},
-    {"code", &sim::SlotFault::code},
+    {"slot", &sim::SlotFault::slot, "the ScanAdapter slot that fails, one the board answers (2 to 53)"},
+    {"call", &sim::SlotFault::call, "0: every call fails; N: only the Nth call, counted from 1"},
+    {"code", &sim::SlotFault::code, "the result the slot returns, negative"},
 };
 
 const Field<sim::PathFault> PathFaultFields[] = {
-    {"extra_length", &sim::PathFault::extraLength},
+    {"extra_length", &sim::PathFault::extraLength, "for kind long: the bits the path holds beyond its devices"},
 };
 
 // Keyword values, each table walked by one reader.
@@ -80,6 +109,46 @@ const Keyword<sim::PathFaultKind> PathFaultWords[] = {
     {"stuck_at_zero", sim::PathFaultKind::StuckAtZero},
     {"broken", sim::PathFaultKind::Broken},
     {"long", sim::PathFaultKind::Long},
+};
+
+// The words of a keyword table, as a board file writes them: "\"a\", \"b\" or \"c\"".
+template <typename Value, std::size_t N>
+std::string wordList(const Keyword<Value> (&words)[N]) {
+    std::string list;
+    for (std::size_t i = 0; i < N; ++i)
+        list += std::string(i == 0 ? "" : i + 1 == N ? " or " : ", ") + "\"" + words[i].word + "\"";
+    return list;
+}
+
+// The keys a table's reader handles itself (tables, arrays of tables,
+// keywords, texts), described for the reference.
+struct SpecialKey {
+    const char *key;
+    std::string accepted;
+    const char *initial;
+    const char *meaning;
+};
+using SpecialKeys = std::vector<SpecialKey>;
+
+const SpecialKeys TargetSpecialKeys = {
+    {"device_type", "a text", "none",
+     "the device-type name the scan manager reports for device 1 (for example access_port)"},
+    {"devices", "an array of tables ([[target.devices]])", "no devices",
+     "the chain, from the controller's TDI to its TDO"},
+    {"faults", "a table ([target.faults])", "no faults", "faults to inject"},
+};
+const SpecialKeys NoSpecialKeys;
+const SpecialKeys FaultSpecialKeys = {
+    {"not_ready", wordList(SpanWords), "none", "QueryReady answers 0; MakeReady is the recovery"},
+    {"lost_sync", wordList(SpanWords), "none", "Synchronize fails; until_recovery loses it once"},
+    {"tap_away", wordList(SpanWords), "none", "GetTapState reports Exit2-DR, a state away from rest"},
+    {"slots", "an array of tables ([[target.faults.slots]])", "none", "adapter slots that fail"},
+    {"paths", "an array of tables ([[target.faults.paths]])", "none", "faults of a scan path, at most one per path"},
+};
+const SpecialKeys PathFaultSpecialKeys = {
+    {"path", wordList(PathWords), "instruction", "the path with the fault"},
+    {"kind", wordList(PathFaultWords), "stuck_at_one",
+     "stuck at one or zero, broken (noise unrelated to the input) or long (extra_length bits more)"},
 };
 
 // Where a reader is: the file, and the name of the table for messages.
@@ -144,16 +213,15 @@ bool setKeyword(const Keyword<Value> (&words)[N], const toml::node &node, const 
     if (const auto *text = node.as_string())
         for (const Keyword<Value> &word : words)
             if (text->get() == word.word) return *value = word.value, true;
-    std::string list;
-    for (const Keyword<Value> &word : words) list += std::string(list.empty() ? "" : ", ") + "\"" + word.word + "\"";
-    return fail(place, node, "target key '" + qualified(place, key) + "' must be one of " + list, error);
+    return fail(place, node, "target key '" + qualified(place, key) + "' must be one of " + wordList(words), error);
 }
 
-// Reads the plain keys of a table; special(key, node) handles the others and
-// returns 1 when it took the key, 0 when it does not know it, -1 on an error.
+// Reads the plain keys of a table; special(key, node) handles the keys of
+// `specials` and returns 1 when it took the key, -1 on an error. Any other key
+// is refused with the nearest known one.
 template <typename Record, std::size_t N, typename Special>
-bool readTable(const toml::table &table, const Field<Record> (&fields)[N], const Place &place, Record *record,
-               std::string *error, Special special) {
+bool readTable(const toml::table &table, const Field<Record> (&fields)[N], const SpecialKeys &specials,
+               const Place &place, Record *record, std::string *error, Special special) {
     for (const auto &[key, node] : table) {
         const Field<Record> *field = nullptr;
         for (const Field<Record> &candidate : fields)
@@ -162,14 +230,21 @@ bool readTable(const toml::table &table, const Field<Record> (&fields)[N], const
             if (!setField(*field, node, place, record, error)) return false;
             continue;
         }
-        const int taken = special(key.str(), node);
-        if (taken < 0) return false;
-        if (taken == 0) {
+        std::vector<std::string_view> known;
+        for (const Field<Record> &candidate : fields) known.emplace_back(candidate.key);
+        bool isSpecial = false;
+        for (const SpecialKey &candidate : specials) {
+            known.emplace_back(candidate.key);
+            isSpecial = isSpecial || key.str() == candidate.key;
+        }
+        if (!isSpecial) {
             *error = atLine(place.path, key.source(),
                             "unknown target key '" + std::string(key.str()) + "'" +
-                                (place.table.empty() ? "" : " (in " + place.table + ")"));
+                                (place.table.empty() ? "" : " (in " + place.table + ")") +
+                                didYouMean(key.str(), known) + " (morlo board-keys lists them all)");
             return false;
         }
+        if (special(key.str(), node) < 0) return false;
     }
     return true;
 }
@@ -188,11 +263,11 @@ int readArray(const toml::node &node, const Place &place, std::string_view key, 
     return 1;
 }
 
-int noSpecialKeys(std::string_view, const toml::node &) { return 0; }
+int noSpecialKeys(std::string_view, const toml::node &) { return -1; }
 
 bool readDevice(const toml::table &table, const Place &place, sim::BoardDescription *target, std::string *error) {
     sim::DeviceDescription device;
-    if (!readTable(table, DeviceFields, place, &device, error, noSpecialKeys)) return false;
+    if (!readTable(table, DeviceFields, NoSpecialKeys, place, &device, error, noSpecialKeys)) return false;
     device.hasIdcode = table.contains("idcode");
     target->devices.push_back(device);
     return true;
@@ -205,7 +280,7 @@ bool readPathFault(const toml::table &table, const Place &place, sim::BoardFault
         if (key == "kind") return setKeyword(PathFaultWords, node, place, key, &fault.kind, error) ? 1 : -1;
         return 0;
     };
-    if (!readTable(table, PathFaultFields, place, &fault, error, special)) return false;
+    if (!readTable(table, PathFaultFields, PathFaultSpecialKeys, place, &fault, error, special)) return false;
     faults->paths.push_back(fault);
     return true;
 }
@@ -218,7 +293,8 @@ bool readFaults(const toml::table &table, const Place &place, sim::BoardFaults *
         if (key == "slots")
             return readArray(node, place, key, error, [&](const toml::table &element, const Place &inner) {
                 sim::SlotFault fault;
-                if (!readTable(element, SlotFaultFields, inner, &fault, error, noSpecialKeys)) return false;
+                if (!readTable(element, SlotFaultFields, NoSpecialKeys, inner, &fault, error, noSpecialKeys))
+                    return false;
                 faults->slots.push_back(fault);
                 return true;
             });
@@ -228,7 +304,7 @@ bool readFaults(const toml::table &table, const Place &place, sim::BoardFaults *
             });
         return 0;
     };
-    return readTable(table, FaultFields, place, faults, error, special);
+    return readTable(table, FaultFields, FaultSpecialKeys, place, faults, error, special);
 }
 
 }  // namespace
@@ -252,7 +328,7 @@ bool readBoardTarget(const toml::table &table, const std::string &path, sim::Boa
         }
         return 0;
     };
-    if (!readTable(table, TargetFields, place, target, error, special)) return false;
+    if (!readTable(table, TargetFields, TargetSpecialKeys, place, target, error, special)) return false;
     // What the model itself refuses (an IR capture without 01, two faults on one path, ...).
     const std::vector<std::string> problems = sim::checkBoard(*target);
     if (!problems.empty()) {
@@ -260,6 +336,54 @@ bool readBoardTarget(const toml::table &table, const std::string &path, sim::Boa
         return false;
     }
     return true;
+}
+
+namespace {
+
+// The value a member holds in a default record, as a board file writes it.
+template <typename Record>
+std::string initialText(const Field<Record> &field) {
+    static const Record record{};
+    if (auto member = std::get_if<uint32_t Record::*>(&field.member)) return std::to_string(record.**member);
+    if (auto member = std::get_if<uint64_t Record::*>(&field.member)) return std::to_string(record.**member);
+    if (auto member = std::get_if<int32_t Record::*>(&field.member)) return std::to_string(record.**member);
+    if (auto member = std::get_if<bool Record::*>(&field.member)) return record.**member ? "true" : "false";
+    std::ostringstream text;
+    text << record.*std::get<double Record::*>(field.member);
+    std::string shown = text.str();
+    return shown.find_first_of(".e") == std::string::npos ? shown + ".0" : shown;
+}
+
+template <typename Record>
+const char *acceptedText(const Field<Record> &field) {
+    switch (field.member.index()) {
+    case 0: return "an integer from 0 to 4294967295";
+    case 1: return "a non-negative integer";
+    case 2: return "a signed 32-bit integer";
+    case 3: return "true or false";
+    default: return "a number";
+    }
+}
+
+template <typename Record, std::size_t N>
+void describeTable(const char *table, const Field<Record> (&fields)[N], const SpecialKeys &specials,
+                   std::vector<TargetKeyInfo> *keys) {
+    for (const Field<Record> &field : fields)
+        keys->push_back({table, field.key, acceptedText(field),
+                         field.absent != nullptr ? field.absent : initialText(field), field.meaning});
+    for (const SpecialKey &key : specials) keys->push_back({table, key.key, key.accepted, key.initial, key.meaning});
+}
+
+}  // namespace
+
+std::vector<TargetKeyInfo> targetKeys() {
+    std::vector<TargetKeyInfo> keys;
+    describeTable("target", TargetFields, TargetSpecialKeys, &keys);
+    describeTable("target.devices", DeviceFields, NoSpecialKeys, &keys);
+    describeTable("target.faults", FaultFields, FaultSpecialKeys, &keys);
+    describeTable("target.faults.slots", SlotFaultFields, NoSpecialKeys, &keys);
+    describeTable("target.faults.paths", PathFaultFields, PathFaultSpecialKeys, &keys);
+    return keys;
 }
 
 }  // namespace morlo::host

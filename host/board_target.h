@@ -20,6 +20,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The parser's internal self-checks stay out of every build: one of them aborts
 // on a malformed key that the parser goes on to report as an ordinary error,
@@ -38,6 +39,19 @@ namespace morlo::host {
 // "path:line: message" on the first problem.
 bool readBoardTarget(const toml::table &table, const std::string &path, sim::BoardDescription *target,
                      std::string *deviceType, std::string *error);
+
+// One key of the [target] table or of a table inside it, from the reader's
+// own tables: what it takes, its value when absent and what it means.
+struct TargetKeyInfo {
+    std::string table;  // "target", "target.devices", "target.faults", ...
+    std::string key;
+    std::string accepted;
+    std::string initial;
+    std::string meaning;
+};
+
+// Every key the reader knows, table by table.
+std::vector<TargetKeyInfo> targetKeys();
 
 // "path:line: message" for a place in a board file.
 std::string atLine(const std::string &path, const toml::source_region &where, const std::string &message);

@@ -160,7 +160,11 @@ TEST(BoardFile, CommandLineSettingsOverrideOneProperty) {
     EXPECT_EQ(error, "--set 'KOVIT.TCLK_PROGRAM': expected NAME=TEXT");
     EXPECT_FALSE(applyPropertySetting("=x", &board, &error));
     EXPECT_FALSE(applyPropertySetting("KOVIT.SPEED=1", &board, &error));
-    EXPECT_EQ(error, "--set 'KOVIT.SPEED=1': unknown property 'KOVIT.SPEED'");
+    EXPECT_EQ(error, "--set 'KOVIT.SPEED=1': unknown property 'KOVIT.SPEED' (morlo properties lists them all)");
+    EXPECT_FALSE(applyPropertySetting("KOVIT.TCLK_PROGAM=auto", &board, &error));
+    EXPECT_EQ(error,
+              "--set 'KOVIT.TCLK_PROGAM=auto': unknown property 'KOVIT.TCLK_PROGAM'; did you mean "
+              "'KOVIT.TCLK_PROGRAM'? (morlo properties lists them all)");
 }
 
 TEST(BoardFile, SettingGivesABoardWithoutPropertiesItsNode) {

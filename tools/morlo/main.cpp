@@ -12,13 +12,18 @@
 
 #include "host/board_file.h"
 #include "host/library_loader.h"
+#include "host/nearest_name.h"
+#include "host/property_vocabulary.h"
+#include "tools/morlo/board_fit.h"
 #include "tools/morlo/clock_window.h"
 #include "tools/morlo/command_line.h"
 #include "tools/morlo/identity.h"
+#include "tools/morlo/refused_value.h"
 #include "tools/morlo/report.h"
 #include "tools/morlo/session.h"
 #include "tools/morlo/svg.h"
 #include "tools/morlo/verdict.h"
+#include "tools/morlo/vocabulary_text.h"
 
 namespace {
 
@@ -32,6 +37,8 @@ struct CommandLine {
     std::vector<std::string> settings;
     std::string board;
     std::string direction;  // dot7: "up" or "down"
+    std::string property;   // properties: the one to show
+    bool markdown = false;  // properties, board-keys: the reference document
 };
 
 int usageError(const std::string &message) {
@@ -61,6 +68,8 @@ int runBoardCommand(const std::string &command, const std::vector<tool::Stage> &
         if (!pictureFile) return usageError(line.svg + ": cannot write the picture");
     }
 
+    const std::vector<std::string> problems = tool::boardFitProblems(board.target);
+
     tool::Report report;
     report.command = command;
     report.boardPath = boardPath;
@@ -68,6 +77,7 @@ int runBoardCommand(const std::string &command, const std::vector<tool::Stage> &
     report.libraryPath = libraryPath;
     std::vector<tool::ClockRecord> records;
     tool::runOnBoard(library, board, stages, command == "connect" || command == "scan", &report, &records);
+    tool::explainRefusedValue(library, board, &report);
     // A scan shows the chain; the connect under it is only the slot's result.
     if (command == "scan") report.board.clear();
     if (command == "connect") {
@@ -81,6 +91,13 @@ int runBoardCommand(const std::string &command, const std::vector<tool::Stage> &
     }
 
     report.verdict = tool::judgeRun(report, board);
+
+    // What the library cannot tell from the board: a kind it does not know, a
+    // board slower than every clock it can set.
+    for (const std::string &problem : problems) {
+        report.verdict->problems.push_back({"board_unfit", problem, {}});
+        if (report.verdict->soundness == tool::Soundness::Sound) report.verdict->soundness = tool::Soundness::NotSound;
+    }
 
     if (line.json)
         std::cout << tool::jsonText(tool::reportJson(report)) << "\n";
@@ -97,6 +114,41 @@ int runBoardCommand(const std::string &command, const std::vector<tool::Stage> &
         if (!pictureFile.flush()) return usageError(line.svg + ": cannot write the picture");
     }
     return tool::exitStatus(*report.verdict);
+}
+
+// properties [NAME]: the table, or one property; --markdown the reference document.
+int showProperties(const CommandLine &line) {
+    if (line.markdown) {
+        tool::writePropertiesMarkdown(std::cout);
+        return tool::ExitSound;
+    }
+    if (line.property.empty()) {
+        tool::printProperties(std::cout);
+        return tool::ExitSound;
+    }
+    const host::PropertyEntry *entry = host::findProperty(line.property);
+    if (entry == nullptr)
+        return usageError("no property '" + line.property + "' is read by the library" +
+                          host::didYouMean(line.property, host::propertyNames()) +
+                          " (morlo properties lists them all)");
+    tool::printProperty(*entry, std::cout);
+    return tool::ExitSound;
+}
+
+// A first argument that names no command: the nearest command, if one is near.
+bool unknownCommand(CLI::App &app, int argc, char **argv, std::string *message) {
+    if (argc < 2 || argv[1][0] == '-') return false;
+    const std::string word = argv[1];
+    std::vector<std::string> names;
+    for (const CLI::App *command : app.get_subcommands([](const CLI::App *) { return true; }))
+        names.push_back(command->get_name());
+    std::vector<std::string_view> candidates(names.begin(), names.end());
+    for (const std::string &name : names)
+        if (name == word) return false;
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i) list += (i == 0 ? "" : ", ") + names[i];
+    *message = "unknown command '" + word + "'" + host::didYouMean(word, candidates) + " (commands: " + list + ")";
+    return true;
 }
 
 // The options a command takes beyond --library and --json, added to each
@@ -161,7 +213,15 @@ int run(int argc, char **argv) {
     CLI::App *check = app.add_subcommand("check", "open a handle only: validate the board's configuration");
     check->add_option("BOARD", line.board, "the board file")->required();
     addOptions(check, BoardOptions, &line);
+    CLI::App *properties = app.add_subcommand("properties", "list the properties the library reads, or one of them");
+    properties->add_option("NAME", line.property, "the property to show");
+    properties->add_flag("--markdown", line.markdown, "print the reference document docs/properties.md");
+    CLI::App *boardKeys = app.add_subcommand("board-keys",
+                                             "list the [target] keys of board files and the controller kinds");
+    boardKeys->add_flag("--markdown", line.markdown, "print the reference document docs/board-files.md");
 
+    std::string unknown;
+    if (unknownCommand(app, argc, argv, &unknown)) return usageError(unknown);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &failure) {
@@ -170,6 +230,14 @@ int run(int argc, char **argv) {
 
     if (app.get_subcommands().empty())
         return usageError("a command is needed: connect, scan, clock, dot7, identity or check (morlo --help)");
+    if (properties->parsed()) return showProperties(line);
+    if (boardKeys->parsed()) {
+        if (line.markdown)
+            tool::writeBoardKeysMarkdown(std::cout);
+        else
+            tool::printBoardKeys(std::cout);
+        return tool::ExitSound;
+    }
 
     const std::string libraryPath = line.library.empty() ? tool::defaultLibrary() : line.library;
     host::LoadedLibrary library;
