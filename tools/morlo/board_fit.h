@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "sim/board.h"
+#include "tools/morlo/verdict.h"
 
 namespace morlo::tool {
 
-// One sentence per problem, naming the board key; empty when there is none.
-std::vector<std::string> boardFitProblems(const sim::BoardDescription &board);
+// One problem each, naming the board key: "unknown_controller_kind" or
+// "slower_than_controller"; empty when there is none.
+std::vector<Problem> boardFitProblems(const sim::BoardDescription &board);
 
 }  // namespace morlo::tool

@@ -68,8 +68,6 @@ int runBoardCommand(const std::string &command, const std::vector<tool::Stage> &
         if (!pictureFile) return usageError(line.svg + ": cannot write the picture");
     }
 
-    const std::vector<std::string> problems = tool::boardFitProblems(board.target);
-
     tool::Report report;
     report.command = command;
     report.boardPath = boardPath;
@@ -92,10 +90,12 @@ int runBoardCommand(const std::string &command, const std::vector<tool::Stage> &
 
     report.verdict = tool::judgeRun(report, board);
 
-    // What the library cannot tell from the board: a kind it does not know, a
-    // board slower than every clock it can set.
-    for (const std::string &problem : problems) {
-        report.verdict->problems.push_back({"board_unfit", problem, {}});
+    // What the library cannot tell from the board: a controller kind it does
+    // not know, and (for check, which runs nothing) a board slower than every
+    // clock it can set; a run on such a board shows that in its measurement.
+    for (const tool::Problem &problem : tool::boardFitProblems(board.target)) {
+        if (command != "check" && problem.kind != "unknown_controller_kind") continue;
+        report.verdict->problems.push_back(problem);
         if (report.verdict->soundness == tool::Soundness::Sound) report.verdict->soundness = tool::Soundness::NotSound;
     }
 

@@ -25,7 +25,7 @@ std::int32_t openWithout(const host::LoadedLibrary &library, const host::BoardFi
     reduced.properties.erase(name);
     Report report;
     std::vector<ClockRecord> records;
-    runOnBoard(library, reduced, {{"open", {}}}, &report, &records);
+    runOnBoard(library, reduced, {{"open", {}}}, false, &report, &records);
     return report.openCode.value_or(report.result);
 }
 

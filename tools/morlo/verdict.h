@@ -30,9 +30,10 @@ enum class Soundness {
 constexpr int ExitSound = 0, ExitLibraryFailure = 1, ExitUsage = 2, ExitNotSound = 3;
 
 // One problem found. kind is a fixed word for scripts ("no_try_passed",
-// "final_setting_failed", "path_zero_bits", "measurement_failed", "board_unfit",
+// "final_setting_failed", "path_zero_bits", "measurement_failed",
 // "calibration_off", "constant_path", "not_tested", "nothing_brought_up",
-// "library_failure"); text the sentence for people; diagnosis what was seen
+// "library_failure", and from board_fit "unknown_controller_kind",
+// "slower_than_controller"); text the sentence for people; diagnosis what was seen
 // and what would help, one sentence each.
 struct Problem {
     std::string kind;
