@@ -7,7 +7,10 @@
 #   EXPECT   regular expressions that must all match stdout and stderr, joined by ^^
 #   REFUSE   regular expressions that must not match them, joined by ^^
 #   SVG      when set: the picture file named in ARGS (with --json), checked with
-#            xmllint for being well-formed and for one marker per try
+#            xmllint for being well-formed, for its two panels and for one marker
+#            per try of a search
+#   PICTURE  when set: a picture of a run that is no search (one try or none),
+#            checked for being well-formed and for its two panels
 #   SCHEMA   when set: the JSON schema stdout must validate against, checked by
 #            CHECKER (parts joined by ^^) on a copy of stdout written to REPORT
 
@@ -21,9 +24,11 @@ string(REPLACE "^^" ";" args "${ARGS}")
 string(REPLACE "^^" ";" expectations "${EXPECT}")
 string(REPLACE "^^" ";" refusals "${REFUSE}")
 
-if(SVG)
-  file(REMOVE "${SVG}")
-endif()
+foreach(picture SVG PICTURE)
+  if(${picture})
+    file(REMOVE "${${picture}}")
+  endif()
+endforeach()
 execute_process(COMMAND ${tool} ${args}
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
 set(shown "morlo ${args}\n--- stdout ---\n${out}\n--- stderr ---\n${err}")
@@ -52,12 +57,24 @@ if(SCHEMA)
   endif()
 endif()
 
-if(SVG)
+function(check_picture file)
   find_program(XMLLINT xmllint REQUIRED)
-  execute_process(COMMAND ${XMLLINT} --noout "${SVG}" RESULT_VARIABLE wellFormed ERROR_VARIABLE lintError)
+  execute_process(COMMAND ${XMLLINT} --noout "${file}" RESULT_VARIABLE wellFormed ERROR_VARIABLE lintError)
   if(NOT wellFormed EQUAL 0)
-    message(FATAL_ERROR "${SVG} is not well-formed XML: ${lintError}")
+    message(FATAL_ERROR "${file} is not well-formed XML: ${lintError}")
   endif()
+  execute_process(COMMAND ${XMLLINT} --xpath "count(//*[@class='panel'])" "${file}"
+    OUTPUT_VARIABLE panels OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT panels EQUAL 2)
+    message(FATAL_ERROR "${file}: ${panels} panels, expected the search and the decision region")
+  endif()
+endfunction()
+
+if(PICTURE)
+  check_picture("${PICTURE}")
+endif()
+if(SVG)
+  check_picture("${SVG}")
   # One marker per try of the JSON report, one shaded window, one final-clock label.
   string(JSON tries LENGTH "${out}" tries)
   foreach(check "try;${tries}" "window;1" "final-label;1")

@@ -28,7 +28,7 @@ std::vector<Problem> boardFitProblems(const sim::BoardDescription &board) {
         problems.push_back({"slower_than_controller",
                             "max_working_hz = " + std::to_string(board.maxWorkingHz) +
                                 " lies below the lowest clock of controller kind " + std::to_string(known->kind) +
-                                " (" + readableFrequency(floorHz) +
+                                " (" + formatHz(floorHz) +
                                 "): every clock the library can set is too fast for this board",
                             {}});
     return problems;

@@ -106,10 +106,18 @@ int runBoardCommand(const std::string &command, const std::vector<tool::Stage> &
 
     if (!line.svg.empty()) {
         tool::SearchPicture picture;
-        picture.title = "morlo connect " + boardPath + ": " + tool::verdictHeadline(*report.verdict);
+        picture.title = "morlo connect " + boardPath;
+        picture.verdict = tool::verdictHeadline(*report.verdict);
         picture.tries = report.connect->tries;
+        picture.clockInForce = report.clockInForce;
         picture.window = report.window;
-        if (report.result == 0) picture.finalClock = tool::finalClock(*report.connect);
+        if (report.verdict->clock) {
+            if (report.result == 0) picture.finalClock = report.verdict->clock->chosen;
+            picture.fastestPass = report.verdict->clock->fastestPass;
+            picture.lowestFailure = report.verdict->clock->lowestFailure;
+        }
+        // The board is simulated: its true limit is known.
+        picture.boardLimitHz = board.target.maxWorkingHz;
         pictureFile << tool::drawSearch(picture);
         if (!pictureFile.flush()) return usageError(line.svg + ": cannot write the picture");
     }

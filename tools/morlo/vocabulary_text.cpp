@@ -17,7 +17,7 @@ std::string keywordText(const host::PropertyEntry &entry) {
     std::string text;
     for (std::size_t i = 0; i < entry.keywords->count; ++i) {
         text += (i == 0 ? "" : ", ") + std::string(entry.keywords->entries[i].word);
-        if (entry.settings != nullptr) text += " (" + readableFrequency(settingMHz(entry.settings[i]) * 1e6) + ")";
+        if (entry.settings != nullptr) text += " (" + formatHz(settingMHz(entry.settings[i]) * 1e6) + ")";
     }
     return text;
 }
@@ -28,7 +28,7 @@ std::string codeText(std::int32_t code) {
 
 std::string kindRange(const ControllerKind &kind) {
     if (!kind.hasClockRange) return "no clock features: connect leaves the clock alone";
-    return readableFrequency(settingMHz(kind.floor) * 1e6) + " to " + readableFrequency(settingMHz(kind.ceiling) * 1e6);
+    return formatHz(settingMHz(kind.floor) * 1e6) + " to " + formatHz(settingMHz(kind.ceiling) * 1e6);
 }
 
 // A Markdown table cell: no line breaks, no bare bars.
@@ -61,17 +61,6 @@ std::vector<ControllerKind> controllerKinds() {
         if (clockRangeOf(kind, &known.floor, &known.ceiling)) kinds.push_back(known);
     }
     return kinds;
-}
-
-std::string readableFrequency(double hz) {
-    char text[48];
-    if (hz >= 1e6)
-        std::snprintf(text, sizeof text, "%.9g MHz", hz / 1e6);
-    else if (hz >= 1e3)
-        std::snprintf(text, sizeof text, "%.9g kHz", hz / 1e3);
-    else
-        std::snprintf(text, sizeof text, "%.9g Hz", hz);
-    return text;
 }
 
 std::string acceptedValues(const host::PropertyEntry &entry) {

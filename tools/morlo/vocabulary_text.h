@@ -25,9 +25,6 @@ struct ControllerKind {
 // Kind 1 (no clock features) and every kind with a clock range, in order.
 std::vector<ControllerKind> controllerKinds();
 
-// A frequency in the unit that reads best: "64 MHz", "500 kHz", "488.28125 Hz".
-std::string readableFrequency(double hz);
-
 // What one property accepts, in one paragraph: the keywords (with their
 // clock settings for a frequency list), the other values, the range.
 std::string acceptedValues(const host::PropertyEntry &entry);
