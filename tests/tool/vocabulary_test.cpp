@@ -14,6 +14,7 @@
 #include "config/dot7_options.h"
 #include "config/general_options.h"
 #include "config/pod_options.h"
+#include "config/property_access.h"
 #include "host/board_file.h"
 #include "host/board_target.h"
 #include "host/nearest_name.h"
@@ -32,22 +33,22 @@ std::int32_t parseBlockOf(const PropertyEntry &entry, FakePropertySource &source
     if (block == "general") {
         GeneralOptions options;
         initGeneralOptions(&options);
-        return parseGeneralOptions(source.context(), source.table(), &options);
+        return readOptionBlock(&readGeneralOptions, source.context(), source.table(), &options);
     }
     if (block == "pod and communication") {
         PodOptions options;
         initPodOptions(&options);
-        return parsePodOptions(source.context(), source.table(), &options);
+        return readOptionBlock(&readPodOptions, source.context(), source.table(), &options);
     }
     if (block == "test clock") {
         ClockOptions options;
         initClockOptions(&options);
-        return parseClockOptions(source.context(), source.table(), &options);
+        return readOptionBlock(&readClockOptions, source.context(), source.table(), &options);
     }
     EXPECT_EQ(block, "IEEE 1149.7");
     Dot7Options options;
     initDot7Options(&options);
-    return parseDot7Options(source.context(), source.table(), &options);
+    return readOptionBlock(&readDot7Options, source.context(), source.table(), &options);
 }
 
 // The block's result with one property given (and what it needs beside it).

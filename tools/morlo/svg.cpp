@@ -334,6 +334,22 @@ void placePhaseLabels(LabelPlacer &labels, const std::vector<ScanTry> &tries, co
 
 bool hasSetting(const ScanTry &test) { return test.setting != NoClockSetting; }
 
+// The overview's axis: every try, the window, the final clock and the
+// board's limit fit. None when no try has a setting.
+std::optional<Axis> overviewAxis(const SearchPicture &picture, const Panel &panel) {
+    std::vector<double> values;
+    for (const ScanTry &test : picture.tries)
+        if (hasSetting(test)) values.push_back(settingMHz(test.setting));
+    if (values.empty()) return std::nullopt;
+    if (picture.window) {
+        values.push_back(settingMHz(picture.window->low));
+        values.push_back(settingMHz(picture.window->high));
+    }
+    if (picture.finalClock && *picture.finalClock != NoClockSetting) values.push_back(settingMHz(*picture.finalClock));
+    if (picture.boardLimitHz && *picture.boardLimitHz > 0) values.push_back(*picture.boardLimitHz / 1e6);
+    return logAxis(values, panel);
+}
+
 // The overview: every try on a log axis.
 void drawOverview(std::ostringstream &svg, LabelPlacer &labels, const SearchPicture &picture, const Panel &panel,
                   std::optional<Box> zoomed) {
@@ -343,22 +359,14 @@ void drawOverview(std::ostringstream &svg, LabelPlacer &labels, const SearchPict
     labels.place(heading, {0, panel.top - 30, Width, panel.top});
     drawFrame(svg, panel);
 
-    std::vector<double> values;
-    for (const ScanTry &test : picture.tries)
-        if (hasSetting(test)) values.push_back(settingMHz(test.setting));
-    if (values.empty()) {
+    const std::optional<Axis> found = overviewAxis(picture, panel);
+    if (!found) {
         drawNote(labels, panel,
                  {"No try of the clock choice: the connect ended before it.", "The verdict above says why."});
         svg << "</g>\n";
         return;
     }
-    if (picture.window) {
-        values.push_back(settingMHz(picture.window->low));
-        values.push_back(settingMHz(picture.window->high));
-    }
-    if (picture.finalClock && *picture.finalClock != NoClockSetting) values.push_back(settingMHz(*picture.finalClock));
-    if (picture.boardLimitHz && *picture.boardLimitHz > 0) values.push_back(*picture.boardLimitHz / 1e6);
-    const Axis axis = logAxis(values, panel);
+    const Axis &axis = *found;
     const TryScale scale{picture.tries.front().number, picture.tries.back().number};
 
     if (picture.window) {
@@ -516,22 +524,13 @@ void drawDecision(std::ostringstream &svg, LabelPlacer &labels, const SearchPict
 // The part of the overview the decision panel shows, for a dashed outline.
 std::optional<Box> zoomOutline(const SearchPicture &picture, const std::vector<ScanTry> &region,
                                const Panel &overview) {
-    if (region.empty()) return std::nullopt;
-    std::vector<double> values;
-    for (const ScanTry &test : picture.tries)
-        if (hasSetting(test)) values.push_back(settingMHz(test.setting));
-    if (picture.window) {
-        values.push_back(settingMHz(picture.window->low));
-        values.push_back(settingMHz(picture.window->high));
-    }
-    if (picture.finalClock && *picture.finalClock != NoClockSetting) values.push_back(settingMHz(*picture.finalClock));
-    if (picture.boardLimitHz && *picture.boardLimitHz > 0) values.push_back(*picture.boardLimitHz / 1e6);
-    const Axis axis = logAxis(values, overview);
+    const std::optional<Axis> axis = overviewAxis(picture, overview);
+    if (region.empty() || !axis) return std::nullopt;
     const TryScale scale{picture.tries.front().number, picture.tries.back().number};
     const DecisionRange range = decisionRange(picture, region);
     const double pad = 3;
-    return Box{std::max(Left, scale.x(region.front().number) - 6), axis.y(range.high) - pad,
-               std::min(Left + PlotWidth, scale.x(region.back().number) + 6), axis.y(range.low) + pad};
+    return Box{std::max(Left, scale.x(region.front().number) - 6), axis->y(range.high) - pad,
+               std::min(Left + PlotWidth, scale.x(region.back().number) + 6), axis->y(range.low) + pad};
 }
 
 // The characters of one line across the canvas.
