@@ -98,7 +98,11 @@ std::vector<std::string> captureDiagnosis(const Report &report) {
 }
 
 std::vector<std::string> measurementDiagnosis(const Report &report, const host::BoardFile &board) {
-    std::vector<std::string> lines = captureDiagnosis(report);
+    // A chain longer than the scan also gives constant captures; that is no stuck path.
+    const bool longerThanScan = report.connect && report.connect->scanBits &&
+                                chainInstructionBits(board.target) + board.target.extraBits + 32 >
+                                    *report.connect->scanBits;
+    std::vector<std::string> lines = longerThanScan ? std::vector<std::string>() : captureDiagnosis(report);
     const bool stuck = !lines.empty();
     if (!stuck && report.connect) lengthsSentences(report, board, &lines);
     clockSentences(report, board, &lines);
