@@ -122,6 +122,11 @@ std::vector<std::string> calibrationDiagnosis(const host::BoardFile &board) {
 }
 
 std::vector<std::string> failureDiagnosis(const Report &report, const host::BoardFile &board) {
+    const bool identifying = report.result == MRL_DTS_SILENT || report.result == MRL_DTS_SIGNATURE ||
+                             report.result == MRL_DTS_SHIFTED;
+    if (identifying && !boardHasDot7Adapter(board))
+        return {"the board has no IEEE 1149.7 adapter (dts_kind " + std::to_string(board.target.dtsKind) +
+                "): what answers the adapter's register scans is the chain itself"};
     if (report.result != MRL_DTS_KIND) return {};
     const auto type = board.properties.find("DOT7.DTS_TYPE");
     const std::string expected =

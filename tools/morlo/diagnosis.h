@@ -23,8 +23,8 @@ std::vector<std::string> captureDiagnosis(const Report &report);
 // A calibration found off: what the controller's measurement does.
 std::vector<std::string> calibrationDiagnosis(const host::BoardFile &board);
 
-// A library failure outside the measurement: for -623 the adapter kind
-// expected and the one found.
+// A library failure outside the measurement: for -620 to -622 a board
+// without an adapter, for -623 the adapter kind expected and the one found.
 std::vector<std::string> failureDiagnosis(const Report &report, const host::BoardFile &board);
 
 // Whether the simulated board has an IEEE 1149.7 adapter that answers.

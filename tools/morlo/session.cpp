@@ -89,7 +89,7 @@ std::vector<BoardFact> boardFacts(const sim::ScanController &board, bool dot7) {
     std::vector<BoardFact> facts = {
         {"clock_in_force", "clock in force", settingJson(clock), "", describeSetting(clock)},
         {"clock_programmed", "ProgramClock calls", board.clock().programs().size()},
-        {"announced_rate_hz", "announced rate", board.announcedHz(), "Hz"},
+        {"announced_rate_hz", "announced rate", board.announcedHz(), "", formatHz(board.announcedHz())},
         {"tap_state", "TAP state", sim::tapStateName(board.tapState())},
         {"link_delay", "link delay", board.linkDelay()},
     };
