@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "morlo/morlo.h"
 #include "tools/morlo/diagnosis.h"
 #include "tools/morlo/report.h"
 
@@ -15,15 +14,12 @@ bool isSearchTry(const ScanTry &test) {
 
 bool isTested(const ScanTry &test) { return !test.skipped && test.setting != NoClockSetting; }
 
-// Settings compare by frequency: a larger grid index is a faster clock.
-double hzOf(ClockSetting setting) { return settingMHz(setting); }
-
 void fastestAndSlowest(const std::vector<ScanTry> &tries, ClockVerdict *clock) {
     for (const ScanTry &test : tries) {
         if (!isTested(test)) continue;
         std::optional<ClockSetting> &kept = test.passed ? clock->fastestPass : clock->lowestFailure;
-        const bool better = !kept ||
-                            (test.passed ? hzOf(test.setting) > hzOf(*kept) : hzOf(test.setting) < hzOf(*kept));
+        const double mhz = settingMHz(test.setting);
+        const bool better = !kept || (test.passed ? mhz > settingMHz(*kept) : mhz < settingMHz(*kept));
         if (better) kept = test.setting;
     }
 }
@@ -39,7 +35,6 @@ void searchRule(const Report &report, const ConnectAccount &account, ClockVerdic
         if (test.phase == "bisect") bisected = &test;
         if (test.phase == "retreat") ++retreats;
     }
-    const std::string chosen = describeSetting(last.setting);
     if (report.window && last.setting == report.window->low) {
         clock->rule = "window";
         clock->ruleText = "the target window's low end, the target " + describeSetting(report.window->low) +
@@ -52,11 +47,11 @@ void searchRule(const Report &report, const ConnectAccount &account, ClockVerdic
         return;
     }
     clock->rule = "retreat";
-    std::string base = bisected != nullptr ? describeSetting(bisected->setting) : std::string("the bisection's result");
+    std::string base = "the search's result";
     if (bisected != nullptr && clock->fastestPass && bisected->setting == *clock->fastestPass)
-        base += ", the fastest pass,";
-    else
-        base = "the bisection's result " + base;
+        base = describeSetting(bisected->setting) + ", the fastest pass,";
+    else if (bisected != nullptr)
+        base = "the bisection's result " + describeSetting(bisected->setting);
     clock->ruleText = base + " lowered by the retreat step (KOVIT.TCLK_RETREAT) for margin";
     if (retreats > 1) clock->ruleText += ", " + std::to_string(retreats) + " times until a try passed";
 }
