@@ -1,5 +1,7 @@
 #include "tools/morlo/refused_value.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "host/property_vocabulary.h"
@@ -10,13 +12,32 @@
 namespace morlo::tool {
 namespace {
 
-std::string acceptsNote(const host::PropertyEntry &entry) {
-    return std::string(entry.name) + " accepts " + acceptedValues(entry) + " (morlo properties " + entry.name + ")";
+// What a refused frequency text most likely meant: a blank before the unit,
+// or a bare number in kHz, which the library reads as MHz.
+std::string frequencyHint(const std::string &text) {
+    if (text.find(' ') != std::string::npos) {
+        std::string joined;
+        for (char c : text)
+            if (c != ' ') joined += c;
+        return "; write it without the blank: '" + joined + "'";
+    }
+    const bool plainNumber = !text.empty() && text.find_first_not_of("0123456789.") == std::string::npos;
+    const double value = plainNumber ? std::strtod(text.c_str(), nullptr) : 0.0;
+    if (value <= 64) return "";
+    char megahertz[32];
+    std::snprintf(megahertz, sizeof megahertz, "%.9g", value / 1000);
+    return "; a plain number is MHz, so " + text + " means " + text + " MHz: for " + text + " kHz write " + megahertz +
+           "MHz";
+}
+
+std::string acceptsNote(const host::PropertyEntry &entry, const host::PropertyValue &value) {
+    return std::string(entry.name) + " accepts " + acceptedValues(entry) + " (morlo properties " + entry.name + ")" +
+           (entry.settings != nullptr ? frequencyHint(value.text) : "");
 }
 
 std::string refusedNote(const host::PropertyEntry &entry, const host::PropertyValue &value) {
     return std::string(entry.name) + " = '" + value.text + "' (" + value.origin + ") is not acceptable; " +
-           acceptsNote(entry);
+           acceptsNote(entry, value);
 }
 
 // The open's result with the board's properties less one.
@@ -43,7 +64,7 @@ void explainRefusedValue(const host::LoadedLibrary &library, const host::BoardFi
     if (candidates.empty()) return;
     // A code of one property: the report already shows its value.
     if (code != MRL_BAD_VALUE && candidates.size() == 1) {
-        report->notes.push_back(acceptsNote(*candidates.front()));
+        report->notes.push_back(acceptsNote(*candidates.front(), board.properties.at(candidates.front()->name)));
         return;
     }
     bool named = false;
