@@ -60,7 +60,8 @@ const Field<BoardDescription> TargetFields[] = {
     {"end_delay_many", &BoardDescription::endDelayMany, "the controller's end delay of a run of scans at power-up"},
     {"dts_kind", &BoardDescription::dtsKind,
      "the IEEE 1149.7 adapter: 0 or 8 none, 2 to 6 an adapter with registers (2 double decker, 3 single "
-     "decker, 4 to 6 the probe models), 7 one without registers; 9 to 15 a kind the library does not know"},
+     "decker, 4 to 6 the probe models), 7 one without registers; 1 and 9 to 15 answer like 2 to 6 with a kind "
+     "the library does not know"},
     {"ts_present", &BoardDescription::tsPresent, "the target has an IEEE 1149.7 TAP.7 controller"},
     {"ts_read_back_bit25", &BoardDescription::tsReadBackBit25, "bit 25 of the TAP.7 controller's read-back value 2"},
     {"ts_read_back_bit26", &BoardDescription::tsReadBackBit26, "bit 26 of the TAP.7 controller's read-back value 2"},
