@@ -96,7 +96,8 @@ bool parseBoardFile(std::string_view text, const std::string &path, BoardFile *b
             return false;
         } else {
             *error = atLine(path, key.source(),
-                            "unknown key '" + name + "' (a board file has description, [properties] and [target])");
+                            "unknown key '" + name + "'" + didYouMean(name, {"description", "properties", "target"}) +
+                                " (a board file has description, [properties] and [target])");
             return false;
         }
     }
