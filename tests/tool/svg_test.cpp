@@ -156,6 +156,18 @@ TEST(SearchPicture, DefaultSearchShowsBothPanelsTheBracketAndTheBoardLimit) {
     expectReadableLabels(svg, "default");
 }
 
+TEST(SearchPicture, ABoardLimitFarFromTheTriesIsNamedWithoutSqueezingThem) {
+    SearchPicture picture = defaultSearch();
+    picture.boardLimitHz = 11000000000ull;
+    const std::string svg = drawSearch(picture);
+    EXPECT_EQ(count(svg, "line class=\"board-limit\""), 0);
+    EXPECT_NE(svg.find("board limit 11000 MHz (max_working_hz), far above the tries"), std::string::npos);
+    // The overview's axis still ends near the window (the tries number 25 or fewer).
+    EXPECT_EQ(count(svg, ">1000</text>"), 0);
+    EXPECT_EQ(count(svg, ">50</text>"), 0);
+    expectReadableLabels(svg, "far limit");
+}
+
 TEST(SearchPicture, DegenerateRunsSayWhatThereIsNotAndStillLabelCleanly) {
     struct Case {
         const char *name;

@@ -14,6 +14,8 @@ constexpr double Left = 80, Right = 30;
 constexpr double PlotWidth = Width - Left - Right;
 constexpr double OverviewTop = 128, OverviewHeight = 220;
 constexpr double DecisionTop = 440, DecisionHeight = 200;
+// How far beyond the tries the board limit may stretch the overview's axis.
+constexpr double LimitReach = 10;
 constexpr double TitleSize = 15, VerdictSize = 13, LabelSize = 11, TickSize = 11;
 
 constexpr const char *PassColour = "#2e7d32";
@@ -346,7 +348,13 @@ std::optional<Axis> overviewAxis(const SearchPicture &picture, const Panel &pane
         values.push_back(settingMHz(picture.window->high));
     }
     if (picture.finalClock && *picture.finalClock != NoClockSetting) values.push_back(settingMHz(*picture.finalClock));
-    if (picture.boardLimitHz && *picture.boardLimitHz > 0) values.push_back(*picture.boardLimitHz / 1e6);
+    // The board's limit widens the axis by at most a decade either way, so a
+    // board far faster or slower than its search does not squeeze the tries.
+    if (picture.boardLimitHz && *picture.boardLimitHz > 0) {
+        const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
+        const double limit = *picture.boardLimitHz / 1e6;
+        if (limit >= *lowest / LimitReach && limit <= *highest * LimitReach) values.push_back(limit);
+    }
     return logAxis(values, panel);
 }
 
@@ -389,9 +397,25 @@ void drawOverview(std::ostringstream &svg, LabelPlacer &labels, const SearchPict
         drawLevel(svg, labels, panel, axis, settingMHz(picture.window->high), "window-top", WindowTextColour, "",
                   "target window " + mhzText(settingMHz(picture.window->low)) + " to " +
                       mhzText(settingMHz(picture.window->high)));
-    if (picture.boardLimitHz && *picture.boardLimitHz > 0)
-        drawLevel(svg, labels, panel, axis, *picture.boardLimitHz / 1e6, "board-limit", LimitColour, "8 3",
-                  "board limit " + formatHz(static_cast<double>(*picture.boardLimitHz)) + " (max_working_hz)");
+    if (picture.boardLimitHz && *picture.boardLimitHz > 0) {
+        const double limit = *picture.boardLimitHz / 1e6;
+        const std::string text = "board limit " + formatHz(static_cast<double>(*picture.boardLimitHz)) +
+                                 " (max_working_hz)";
+        if (axis.shows(limit)) {
+            drawLevel(svg, labels, panel, axis, limit, "board-limit", LimitColour, "8 3", text);
+        } else {
+            // Off the chart: said at the edge it lies beyond.
+            const bool above = limit > std::pow(10.0, axis.high);
+            const double y = above ? panel.top + 14 : panel.bottom() - 6;
+            Label label{text + (above ? ", far above the tries" : ", far below the tries"),
+                        "board-limit-label",
+                        LimitColour,
+                        LabelSize,
+                        Anchor::End,
+                        besideLine(y, Left, Left + PlotWidth, LabelSize)};
+            labels.place(label, panel.area());
+        }
+    }
     if (picture.finalClock && *picture.finalClock != NoClockSetting)
         drawLevel(svg, labels, panel, axis, settingMHz(*picture.finalClock), "final", FinalColour, "6 4",
                   "final clock " + describeSetting(*picture.finalClock));
