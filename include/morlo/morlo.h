@@ -52,6 +52,16 @@ extern "C" {
 
 MRL_LAYOUT_CHECK(sizeof(void *) == 8, pointers_are_8_bytes);
 
+/* ---- version ----------------------------------------------------------
+ * The library's version, most significant part first. The build takes its
+ * version from these lines, so identity texts 4 to 7 (product version) and
+ * 9 to 12 (file version) read the same numbers as decimal text. */
+
+#define MORLO_VERSION_MAJOR 1
+#define MORLO_VERSION_MINOR 0
+#define MORLO_VERSION_PATCH 0
+#define MORLO_VERSION_TWEAK 0
+
 /* ---- sizes and limits ------------------------------------------------ */
 
 #define MRL_INTERFACE_SLOTS 14

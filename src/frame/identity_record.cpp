@@ -9,23 +9,28 @@
 namespace morlo {
 namespace {
 
+// Texts 4 to 7 and 9 to 12 are the version numbers of the public header as
+// decimal text (the build's version is read from the same lines).
+#define MORLO_DECIMAL_TEXT(number) MORLO_QUOTED(number)
+#define MORLO_QUOTED(text) #text
+
 // The 23 texts in slot order: 0 to 14 from the build configuration (the
 // compiler's __DATE__ is "Mmm dd yyyy" with a blank-padded day, __TIME__ is
 // "hh:mm:ss"), 15 to 22 the library's own names and its parent's.
 constexpr const char *SourceTexts[MRL_IDENTITY_TEXTS] = {
-    MORLO_IDENTITY_NOTICE,   // 0 legal notice
-    MORLO_IDENTITY_COMPANY,  // 1 company
-    MORLO_IDENTITY_FAMILY,   // 2 product family
-    MORLO_IDENTITY_PRODUCT,  // 3 product
-    MORLO_VERSION_MAJOR,     // 4 to 7 product version
-    MORLO_VERSION_MINOR,
-    MORLO_VERSION_PATCH,
-    MORLO_VERSION_TWEAK,
-    MORLO_IDENTITY_FILE_DESCRIPTION,  // 8 file description
-    MORLO_VERSION_MAJOR,              // 9 to 12 file version
-    MORLO_VERSION_MINOR,
-    MORLO_VERSION_PATCH,
-    MORLO_VERSION_TWEAK,
+    MORLO_IDENTITY_NOTICE,                    // 0 legal notice
+    MORLO_IDENTITY_COMPANY,                   // 1 company
+    MORLO_IDENTITY_FAMILY,                    // 2 product family
+    MORLO_IDENTITY_PRODUCT,                   // 3 product
+    MORLO_DECIMAL_TEXT(MORLO_VERSION_MAJOR),  // 4 to 7 product version
+    MORLO_DECIMAL_TEXT(MORLO_VERSION_MINOR),
+    MORLO_DECIMAL_TEXT(MORLO_VERSION_PATCH),
+    MORLO_DECIMAL_TEXT(MORLO_VERSION_TWEAK),
+    MORLO_IDENTITY_FILE_DESCRIPTION,          // 8 file description
+    MORLO_DECIMAL_TEXT(MORLO_VERSION_MAJOR),  // 9 to 12 file version
+    MORLO_DECIMAL_TEXT(MORLO_VERSION_MINOR),
+    MORLO_DECIMAL_TEXT(MORLO_VERSION_PATCH),
+    MORLO_DECIMAL_TEXT(MORLO_VERSION_TWEAK),
     __DATE__,  // 13 build date
     __TIME__,  // 14 build time
     "the scan morlo library",

@@ -1,14 +1,17 @@
 #include "platform/heap.h"
 
+#include <atomic>
 #include <cstdlib>
 
 namespace morlo {
 namespace {
 
 // The allocation test hook: 0 means off; otherwise the number of
-// allocations still granted plus one.
-std::uint64_t refuseCountdown = 0;
-std::int64_t blocksLive = 0;
+// allocations still granted plus one. Both counters are atomic because
+// operations on handles of different controllers may run on several threads
+// at once and each of them allocates.
+std::atomic<std::uint64_t> refuseCountdown{0};
+std::atomic<std::int64_t> blocksLive{0};
 
 }  // namespace
 

@@ -73,10 +73,14 @@ bool readFault(const std::string &text, sim::SlotFault *fault, std::string *erro
 std::string defaultLibrary() {
     const std::string beside = host::defaultLibraryPath();
     if (fileExists(beside)) return beside;
+    const std::string installed = executableFolder() + MORLO_INSTALLED_LIBRARY;
+    if (fileExists(installed)) return installed;
     return MORLO_BUILT_LIBRARY;
 }
 
 std::string defaultBoard() {
+    const std::string installed = executableFolder() + MORLO_INSTALLED_BOARDS + "default.toml";
+    if (fileExists(installed)) return installed;
     std::string folder = executableFolder();
     for (int level = 0; level <= ParentFoldersSearched && !folder.empty(); ++level) {
         if (fileExists(folder + DefaultBoardName)) return folder + DefaultBoardName;

@@ -11,11 +11,13 @@
 namespace morlo::tool {
 
 // The library to load: the one beside the executable when it is there, else
-// the one in the build tree this executable was built in.
+// the installed one (lib/ beside bin/), else the one in the build tree this
+// executable was built in.
 std::string defaultLibrary();
 
-// boards/default.toml: next to the executable or in one of its parent folders
-// (an installed or a build-tree layout), else in the source tree.
+// The default board: share/morlo/boards/default.toml of an installed tree,
+// else boards/default.toml next to the executable or in one of its parent
+// folders, else in the source tree.
 std::string defaultBoard();
 
 // Applies every "--set NAME=TEXT" and every "--fault SLOT[:N]=CODE" (adapter
