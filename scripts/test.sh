@@ -2,8 +2,9 @@
 # Runs the whole test suite three ways, each a CMake preset: the Linux build
 # (linux), the Linux build under AddressSanitizer and UndefinedBehaviorSanitizer
 # (linux-sanitize: any finding fails its test), and the Windows x64 build with
-# its tests run under Wine (windows). Each leg configures, builds and runs
-# ctest; the script fails when any leg fails.
+# its tests run under Wine (windows); a fourth, small leg builds and runs the
+# thread test under ThreadSanitizer (linux-thread). Each leg configures, builds
+# and runs ctest; the script fails when any leg fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,7 +17,7 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 unset DISPLAY
 export WINEDEBUG=-all
 
-legs=(linux linux-sanitize windows)
+legs=(linux linux-sanitize linux-thread windows)
 declare -A outcome seconds
 
 run_leg() {
@@ -54,4 +55,4 @@ if [ "$failed" -ne 0 ]; then
   echo "test.sh: FAILED"
   exit 1
 fi
-echo "test.sh: all three legs passed"
+echo "test.sh: all ${#legs[@]} legs passed"

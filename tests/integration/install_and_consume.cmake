@@ -88,12 +88,13 @@ set(connected "library: scan morlo [0-9.]+" "open: code 0 " "connect: code 0 \\(
   "first retreat try at \\([0-9]+,[0-9]+\\) [0-9.]+ MHz: pass")
 
 # The installed examples as a consumer project of their own.
-set(toolchain)
+set(find_it -DCMAKE_PREFIX_PATH=${prefix})
 if(TOOLCHAIN)
-  set(toolchain -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN})
+  # A cross build searches packages only below its find root (the toolchain's
+  # sysroot), so the package folder is named directly.
+  set(find_it -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN} -Dpxkmorlo_DIR=${prefix}/${LIBDIR}/cmake/pxkmorlo)
 endif()
-run(COMMAND ${CMAKE_COMMAND} -S ${prefix}/share/morlo/examples -B ${consumer} -G ${GENERATOR}
-  -DCMAKE_PREFIX_PATH=${prefix} ${toolchain})
+run(COMMAND ${CMAKE_COMMAND} -S ${prefix}/share/morlo/examples -B ${consumer} -G ${GENERATOR} ${find_it})
 run(COMMAND ${CMAKE_COMMAND} --build ${consumer})
 run(COMMAND ${runner} ${consumer}/scan_manager${exe} ${library} ${board} EXPECT ${connected})
 run(COMMAND ${runner} ${consumer}/identity${exe} EXPECT "agrees with the header")
@@ -124,4 +125,7 @@ run(COMMAND ${runner} ${WORK_DIR}/pc_scan_manager${exe} ${library} ${board} EXPE
 run(COMMAND ${runner} ${WORK_DIR}/pc_identity${exe} EXPECT "agrees with the header")
 
 # The installed tool finds the installed library and its installed default board.
-run(COMMAND ${emulator} ${tool} connect EXPECT "share/morlo/boards/default.toml" "code 0")
+get_filename_component(library_name ${library} NAME)
+string(REPLACE "." "\\." library_name "${library_name}")
+run(COMMAND ${emulator} ${tool} connect EXPECT "board +[^\n]*prefix.share.morlo.boards.default\\.toml"
+  "library +[^\n]*prefix[^\n]*${library_name}" "slot 2 ConnectScanPath +code 0: success")
