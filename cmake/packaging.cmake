@@ -10,7 +10,7 @@ set(CPACK_PACKAGE_VENDOR "${MORLO_IDENTITY_COMPANY}")
 set(CPACK_PACKAGE_CONTACT "${MORLO_IDENTITY_COMPANY}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "the scan morlo library, its simulated board and the morlo tool")
-set(CPACK_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "pxkmorlo is the scan morlo library of a JTAG debug-probe stack: it programs and calibrates the test clock, "
   "measures the scan path and brings IEEE 1149.7 adapters and targets up and down, through two function tables "
   "of the scan manager that loads it. The package also holds morlosim, a simulated board to test a scan "
@@ -26,7 +26,7 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION devel)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  # A shlibs file and the ldconfig trigger for the two shared libraries.
+  # A shlibs file, and ldconfig run after install and removal, for the two shared libraries.
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 endif()
 

@@ -1,8 +1,9 @@
 // What docs/integration.md promises about threads, run as written: handles on
 // different controllers connect at the same time from several threads, one
-// interface table serving them all, while other threads make and release
-// identity records and interface tables. Handles are created and deleted one
-// at a time, as the caller must. Each thread's board must see exactly what a
+// interface table serving them all, while one thread makes and releases
+// identity records and interface tables and another opens and deletes handles
+// on a controller of its own. Handles are created and deleted by one thread at
+// a time, as the caller must. Each thread's board must see exactly what a
 // board sees when the same connect runs alone. The ThreadSanitizer leg of the
 // test script runs this test to find any data race the library has.
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@ namespace {
 
 constexpr int Controllers = 4;
 constexpr int IdentityRounds = 50;
+constexpr int HandleRounds = 10;
 
 // The default board on its own port: each port is a controller of its own.
 std::string boardOnPort(int port) {
@@ -84,6 +86,15 @@ void makeAndReleaseObjects(std::atomic<int> *failures) {
     }
 }
 
+// Opening and deleting handles on a controller no other thread uses.
+void openAndDeleteHandles(int port) {
+    for (int round = 0; round < HandleRounds; ++round) {
+        Controller controller;
+        openController(&controller, port);
+        closeController(&controller);
+    }
+}
+
 TEST(Threads, HandlesOnDifferentControllersConnectAtTheSameTime) {
     InterfaceTable *table = nullptr;
     ASSERT_EQ(MRL_CreateInterface(&table), 0);
@@ -99,7 +110,7 @@ TEST(Threads, HandlesOnDifferentControllersConnectAtTheSameTime) {
     std::vector<Controller> controllers(Controllers);
     for (int i = 0; i < Controllers; ++i) openController(&controllers[i], i + 1);
 
-    std::atomic<int> waiting{Controllers + 1};
+    std::atomic<int> waiting{Controllers + 2};
     std::atomic<int> objectFailures{0};
     std::vector<std::thread> threads;
     for (Controller &controller : controllers) {
@@ -111,6 +122,10 @@ TEST(Threads, HandlesOnDifferentControllersConnectAtTheSameTime) {
     threads.emplace_back([&waiting, &objectFailures] {
         for (--waiting; waiting.load() > 0;) std::this_thread::yield();
         makeAndReleaseObjects(&objectFailures);
+    });
+    threads.emplace_back([&waiting] {
+        for (--waiting; waiting.load() > 0;) std::this_thread::yield();
+        openAndDeleteHandles(Controllers + 2);
     });
     for (std::thread &thread : threads) thread.join();
 
