@@ -6,6 +6,7 @@
 #   bin/                    the morlo tool
 #   share/morlo/boards/     the example boards (the installed morlo's default board is here)
 #   share/morlo/examples/   the C examples, a project of their own
+#   share/doc/morlo/        the licence, the changelog, the README and the integration notes
 #   lib/pkgconfig/          pxkmorlo.pc, morlosim.pc
 #   lib/cmake/pxkmorlo/     the CMake package: find_package(pxkmorlo) gives pxkmorlo::pxkmorlo
 #                           (and pxkmorlo::morlosim when the simulated board was built)
@@ -37,6 +38,9 @@ if(TARGET morlo)
   install(TARGETS morlo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/boards/ DESTINATION ${MORLO_DATA_DIR}/boards FILES_MATCHING PATTERN "*.toml")
 endif()
+
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/README.md
+  ${PROJECT_SOURCE_DIR}/docs/integration.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The CMake package.
 install(EXPORT pxkmorloTargets NAMESPACE pxkmorlo:: DESTINATION ${MORLO_PACKAGE_DIR})
