@@ -2,7 +2,7 @@
 #   include/morlo/          morlo.h, result_codes.h, simboard.h
 #   lib/ (Linux)            libpxkmorlo.so.1.0.0 with its SONAME link libpxkmorlo.so.1 and
 #                           libpxkmorlo.so; the same for libmorlosim
-#   bin/ and lib/ (Windows) pxkmorlo.dll and morlosim.dll; their import libraries and pxkmorlo.def
+#   bin/ and lib/ (Windows) pxkmorlo.dll and morlosim.dll; their import libraries and .def files
 #   bin/                    the morlo tool
 #   share/morlo/boards/     the example boards (the installed morlo's default board is here)
 #   share/morlo/examples/   the C examples, a project of their own
@@ -27,7 +27,9 @@ install(TARGETS ${MORLO_INSTALLED_LIBRARIES} EXPORT pxkmorloTargets
 install(FILES ${PROJECT_SOURCE_DIR}/include/morlo/morlo.h ${PROJECT_SOURCE_DIR}/include/morlo/result_codes.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/morlo)
 if(MINGW)
-  install(FILES ${PROJECT_BINARY_DIR}/src/pxkmorlo.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  foreach(library ${MORLO_INSTALLED_LIBRARIES})
+    install(FILES $<TARGET_FILE_DIR:${library}>/${library}.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  endforeach()
 endif()
 
 if(TARGET morlosim)

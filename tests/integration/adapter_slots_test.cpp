@@ -16,6 +16,7 @@
 #include "host/board_property_source.h"
 #include "morlo/morlo.h"
 #include "sim/scan_controller.h"
+#include "support/handle_params.h"
 
 namespace morlo {
 namespace {
@@ -97,12 +98,7 @@ std::map<unsigned, SlotSet> callsOf(const BoardCase &c, const std::vector<int> &
     host::BoardPropertySource source(board.properties, board.hasProperties, board.deviceType);
     sim::ScanController controller(board.target);
 
-    HandleParams params{};
-    params.index = 1;
-    params.adapter = controller.adapter();
-    params.adapterContext = controller.context();
-    params.propertySource = source.table();
-    params.propertyContext = source.context();
+    const HandleParams params = test::handleParams(source, controller.adapter(), controller.context());
     InterfaceTable *table = nullptr;
     Handle *handle = nullptr;
     EXPECT_EQ(MRL_CreateInterface(&table), 0);

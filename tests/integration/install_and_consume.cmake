@@ -58,7 +58,7 @@ expect_files(include/morlo/morlo.h include/morlo/result_codes.h include/morlo/si
   ${LIBDIR}/pkgconfig/pxkmorlo.pc ${LIBDIR}/pkgconfig/morlosim.pc)
 if(WINDOWS)
   expect_files(bin/pxkmorlo.dll bin/morlosim.dll bin/morlo.exe ${LIBDIR}/libpxkmorlo.dll.a
-    ${LIBDIR}/libmorlosim.dll.a ${LIBDIR}/pxkmorlo.def)
+    ${LIBDIR}/libmorlosim.dll.a ${LIBDIR}/pxkmorlo.def ${LIBDIR}/morlosim.def)
   set(library ${prefix}/bin/pxkmorlo.dll)
   set(tool ${prefix}/bin/morlo.exe)
   set(exe .exe)
