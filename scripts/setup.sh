@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building and testing morlo needs: the
 # native and mingw-w64 toolchains, Wine for the Windows tests, GoogleTest and
-# Google Benchmark, the header-only libraries of the tool, and dpkg-dev for
-# the Debian package's dependencies. Safe to run again:
+# Google Benchmark, the header-only libraries of the tool, and dpkg-dev and
+# file for CPack's Debian package and its dependencies. Safe to run again:
 # when every package is present it returns at once without touching apt.
 set -euo pipefail
 
@@ -12,7 +12,7 @@ packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64
   libtomlplusplus-dev libcli11-dev nlohmann-json3-dev libxml2-utils
-  dpkg-dev
+  dpkg-dev file
 )
 
 missing=()
