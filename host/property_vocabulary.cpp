@@ -73,7 +73,8 @@ PropertyEntry withValues(PropertyEntry entry, const char *values) {
     return entry;
 }
 
-const std::vector<PropertyEntry> Vocabulary = {
+// The properties read before the pin pairs, and those read after them.
+const std::vector<PropertyEntry> BeforePinPairs = {
     // ---- general ----
     plain("KOVIT.NOAMBLE", General, "No-preamble switch.", SourceTruth, "false"),
     plain("KOVIT.NOCHECK", General, "No-check switch.", SourceTruth, "false"),
@@ -102,26 +103,9 @@ const std::vector<PropertyEntry> Vocabulary = {
     plain("KOVIT.DLYTCK_POD2EMU", General, "TCK signal delay from the pod to the emulator.", SourceNumber, "0"),
     plain("KOVIT.EXTRARESET_SYSTEM", General, "An extra system reset.", SourceTruth, "false"),
     plain("KOVIT.EXTRARESET_JTAG", General, "An extra JTAG reset.", SourceTruth, "false"),
-    keywords("KOVIT.JTAGBOOT_MODE", General, "Whether the JTAG boot pins are driven.", SwitchKeywords, "disable",
-             MRL_JTAGBOOT_MODE),
-    withValues(keywords("KOVIT.JTAGBOOT_VALUE", General, "Level of the JTAG boot pins.", PinValueKeywords, "disable",
-                        MRL_JTAGBOOT_VALUE),
-               PinPair),
-    keywords("KOVIT.POWERBOOT_MODE", General, "Whether the power-up boot pins are driven.", SwitchKeywords, "disable",
-             MRL_POWERBOOT_MODE),
-    withValues(keywords("KOVIT.POWERBOOT_VALUE", General, "Level of the power-up boot pins.", PinValueKeywords,
-                        "disable", MRL_POWERBOOT_VALUE),
-               PinPair),
-    keywords("KOVIT.EMUOUTPUT_MODE", General, "Whether the emulator output pins are driven.", SwitchKeywords, "disable",
-             MRL_EMUOUTPUT_MODE),
-    withValues(keywords("KOVIT.EMUOUTPUT_VALUE", General, "Level of the emulator output pins.", PinValueKeywords,
-                        "disable", MRL_EMUOUTPUT_VALUE),
-               PinPair),
-    keywords("KOVIT.LOOPBACK_MODE", General, "Whether a loopback is set up.", SwitchKeywords, "disable",
-             MRL_LOOPBACK_MODE),
-    withValues(keywords("KOVIT.LOOPBACK_VALUE", General, "What the loopback carries.", LoopbackValueKeywords, "disable",
-                        MRL_LOOPBACK_VALUE),
-               PinPair),
+};
+
+const std::vector<PropertyEntry> AfterPinPairs = {
     keywords("KOVIT.BOOT_PINMAP", General, "Which pins carry the boot levels.", BootPinMapKeywords, "TRD02_TRD01",
              MRL_BOOT_PINMAP),
     keywords("KOVIT.JTAG_ISOLATE", General, "JTAG isolation.", SwitchKeywords, "disable", MRL_BAD_VALUE),
@@ -275,6 +259,40 @@ const std::vector<PropertyEntry> Vocabulary = {
              MRL_BAD_VALUE),
     keywords("DOT7.TS_EDGE", Dot7, "Edge of the target.", RisingDefaultEdgeKeywords, "rise", MRL_BAD_VALUE),
 };
+
+// A pin pair: a mode property (disable or enable) and a value property, in
+// the general block's reading order.
+struct PinPairEntry {
+    const char *mode, *value;
+    const char *modeMeaning, *valueMeaning;
+    const KeywordList &values;
+    std::int32_t modeRefusal, valueRefusal;
+};
+
+const PinPairEntry PinPairs[] = {
+    {"KOVIT.JTAGBOOT_MODE", "KOVIT.JTAGBOOT_VALUE", "Whether the JTAG boot pins are driven.",
+     "Level of the JTAG boot pins.", PinValueKeywords, MRL_JTAGBOOT_MODE, MRL_JTAGBOOT_VALUE},
+    {"KOVIT.POWERBOOT_MODE", "KOVIT.POWERBOOT_VALUE", "Whether the power-up boot pins are driven.",
+     "Level of the power-up boot pins.", PinValueKeywords, MRL_POWERBOOT_MODE, MRL_POWERBOOT_VALUE},
+    {"KOVIT.EMUOUTPUT_MODE", "KOVIT.EMUOUTPUT_VALUE", "Whether the emulator output pins are driven.",
+     "Level of the emulator output pins.", PinValueKeywords, MRL_EMUOUTPUT_MODE, MRL_EMUOUTPUT_VALUE},
+    {"KOVIT.LOOPBACK_MODE", "KOVIT.LOOPBACK_VALUE", "Whether a loopback is set up.", "What the loopback carries.",
+     LoopbackValueKeywords, MRL_LOOPBACK_MODE, MRL_LOOPBACK_VALUE},
+};
+
+// Every property in reading order, the pin pairs in their place.
+std::vector<PropertyEntry> inReadingOrder() {
+    std::vector<PropertyEntry> entries = BeforePinPairs;
+    for (const PinPairEntry &pair : PinPairs) {
+        entries.push_back(keywords(pair.mode, General, pair.modeMeaning, SwitchKeywords, "disable", pair.modeRefusal));
+        entries.push_back(withValues(
+            keywords(pair.value, General, pair.valueMeaning, pair.values, "disable", pair.valueRefusal), PinPair));
+    }
+    entries.insert(entries.end(), AfterPinPairs.begin(), AfterPinPairs.end());
+    return entries;
+}
+
+const std::vector<PropertyEntry> Vocabulary = inReadingOrder();
 
 }  // namespace
 
