@@ -67,13 +67,21 @@ void explainRefusedValue(const host::LoadedLibrary &library, const host::BoardFi
         report->notes.push_back(acceptsNote(*candidates.front(), board.properties.at(candidates.front()->name)));
         return;
     }
-    bool named = false;
+    // The property whose removal lets the open succeed is the one refused; a
+    // removal that ends in another failure (a driver whose absence leaves no
+    // controller to name, say) only points at it.
+    std::vector<const host::PropertyEntry *> refused, pointedAt;
     for (const host::PropertyEntry *entry : candidates) {
-        if (openWithout(library, board, entry->name) == code) continue;
-        report->notes.push_back(refusedNote(*entry, board.properties.at(entry->name)));
-        named = true;
+        const std::int32_t without = openWithout(library, board, entry->name);
+        if (without == 0)
+            refused.push_back(entry);
+        else if (without != code)
+            pointedAt.push_back(entry);
     }
-    if (!named)
+    const std::vector<const host::PropertyEntry *> &named = !refused.empty() ? refused : pointedAt;
+    for (const host::PropertyEntry *entry : named)
+        report->notes.push_back(refusedNote(*entry, board.properties.at(entry->name)));
+    if (named.empty())
         for (const host::PropertyEntry *entry : candidates)
             report->notes.push_back("one of the properties refused with code " + std::to_string(code) + ": " +
                                     refusedNote(*entry, board.properties.at(entry->name)));
