@@ -171,12 +171,13 @@ const std::vector<PropertyEntry> AfterPinPairs = {
         ClockStepRange),
     ranged(plain("KOVIT.TCLK_RETREAT", TestClock,
                  "Retreat step of the clock search: the window's top is the target raised by N, and the "
-                 "retreat lowers the fastest passing clock by (N-1)/64 for margin.",
+                 "retreat lowers the fastest passing clock by (N-1)/64 for margin, to at most the target.",
                  "a whole number", "8", MRL_TCLK_RETREAT),
            ClockStepRange),
     keywords("KOVIT.TCLK_TESTMODE", TestClock,
-             "What a failing data test does: default and surrender end the connect with a failure (strict), "
-             "continue only steers the search, nothing skips the data tests of the plain and fixed programs.",
+             "What a failing data test does: default and surrender end the connect with a failure (strict); "
+             "continue records it and lets it steer the search; nothing does the same in a search, and skips "
+             "the data tests of the plain and fixed programs and the final fill of the instruction registers.",
              TestModeKeywords, "default", MRL_TCLK_TESTMODE),
     keywords("KOVIT.TCLK_OVERFLOW", TestClock,
              "The overflow option connect sets on the clock test record channel: 1 for silent, 0 for default "
