@@ -32,13 +32,28 @@ const BoardDescription &checked(const BoardDescription &board) {
     throw std::invalid_argument(message);
 }
 
+// What a controller in front of an outside wire says about itself.
+BoardDescription outsideWire() {
+    BoardDescription controller;
+    controller.canProgram = true;
+    controller.canMeasure = false;
+    controller.extraBits = 0;
+    controller.linkDelayMinimum = controller.linkDelayMaximum = controller.linkDelayStart = 0;
+    return controller;
+}
+
 }  // namespace
 
-ScanController::ScanController(const BoardDescription &board)
-    : board_(checked(board)),
+ScanController::ScanController(const BoardDescription &board) : ScanController(checked(board), nullptr) {}
+
+ScanController::ScanController(ScanWire &wire) : ScanController(outsideWire(), &wire) {}
+
+ScanController::ScanController(const BoardDescription &board, ScanWire *outside)
+    : board_(board),
       faults_(board_.faults),
       clock_(board_.startSetting, board_.maxWorkingHz, board_.measureFactor),
-      engine_(board_, clock_),
+      boardWire_(outside != nullptr ? nullptr : std::make_unique<BoardWire>(board_, clock_)),
+      engine_(outside != nullptr ? *outside : *boardWire_, outside != nullptr ? TapStart::Unknown : TapStart::Reset),
       linkDelay_(board_.linkDelayStart),
       endOnce_(board_.endDelayOnce),
       endMany_(board_.endDelayMany) {
@@ -256,8 +271,8 @@ int32_t ScanController::setClockMode(uint8_t mode) {
 // ---- IEEE 1149.7 ----
 
 int32_t ScanController::dot7Notify(uint32_t, uint32_t, uint32_t code, uint32_t, uint16_t *word) {
-    if (word == nullptr) return BoardRequestRefused;
-    engine_.dot7().adapter().notify(code, *word);
+    if (word == nullptr || !boardWire_) return BoardRequestRefused;
+    boardWire_->dot7().adapter().notify(code, *word);
     return 0;
 }
 

@@ -6,6 +6,13 @@
 //   params.adapter = board.adapter();
 //   params.adapterContext = board.context();
 //
+// The same controller also runs in front of a wire it does not simulate (a
+// remote_bitbang server, say): ScanController remote(wire). It then says what
+// it can honestly know: a programmable clock whose setting is kept and
+// announced but has no effect on the wire, no clock measurement, no extra
+// pipeline bits, no link delay to adjust and no IEEE 1149.7 adapter; the TAP
+// is taken to Test-Logic-Reset before the first request.
+//
 // Every slot the library calls is answered (the others are null); a slot
 // told to fail answers its code and does nothing else. Requests the
 // controller cannot carry out (null pointers, unknown selectors, impossible
@@ -14,14 +21,17 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "morlo/morlo.h"
 #include "sim/board.h"
+#include "sim/board_wire.h"
 #include "sim/clock_model.h"
 #include "sim/fault_switches.h"
 #include "sim/scan_engine.h"
+#include "sim/scan_wire.h"
 
 namespace morlo::sim {
 
@@ -47,6 +57,8 @@ class ScanController {
 public:
     // Throws std::invalid_argument naming every problem of the description.
     explicit ScanController(const BoardDescription &board);
+    // A controller in front of an outside wire, which must outlive it.
+    explicit ScanController(ScanWire &wire);
     ScanController(const ScanController &) = delete;
     ScanController &operator=(const ScanController &) = delete;
 
@@ -57,12 +69,15 @@ public:
     const BoardDescription &description() const { return board_; }
     const ScanEngine &engine() const { return engine_; }
     ScanEngine &engine() { return engine_; }
-    const TapChain &chain() const { return engine_.chain(); }
     TapState tapState() const { return engine_.state(); }
     const ClockModel &clock() const { return clock_; }
-    const Dot7Adapter &dts() const { return engine_.dot7().adapter(); }
-    const Dot7Target *ts() const { return engine_.dot7().target(); }
-    uint32_t controlLevel() const { return engine_.dot7().controlLevel(); }
+    // The in-process board behind the controller, null in front of an outside
+    // wire; the four below are the board's and need it.
+    const BoardWire *simulated() const { return boardWire_.get(); }
+    const TapChain &chain() const { return boardWire_->chain(); }
+    const Dot7Adapter &dts() const { return boardWire_->dot7().adapter(); }
+    const Dot7Target *ts() const { return boardWire_->dot7().target(); }
+    uint32_t controlLevel() const { return boardWire_->dot7().controlLevel(); }
 
     // Channel 2: every posted word in order, paired into records (a trailing
     // unpaired word is left out), and the option values set.
@@ -82,6 +97,7 @@ public:
     const CaptureSummary &lastCapture(ScanPath path) const { return captures_[path == ScanPath::Instruction ? 0 : 1]; }
 
 private:
+    ScanController(const BoardDescription &board, ScanWire *outside);
     template <typename Work>
     static int32_t answer(void *context, uint32_t slot, Work work);
     // The table entry of one slot: its index for the fault switches and the
@@ -123,6 +139,7 @@ private:
     BoardDescription board_;
     FaultSwitches faults_;
     ClockModel clock_;
+    std::unique_ptr<BoardWire> boardWire_;
     ScanEngine engine_;
     ScanAdapter table_{};
 

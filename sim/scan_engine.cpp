@@ -1,30 +1,17 @@
 #include "sim/scan_engine.h"
 
-#include <algorithm>
+#include "sim/bit_register.h"
+#include "sim/board.h"
 
 namespace morlo::sim {
 namespace {
 
-unsigned pathIndex(bool instructionPath) { return instructionPath ? 0 : 1; }
+// Five TCKs of TMS 1 reach Test-Logic-Reset from any state.
+constexpr unsigned ResetSteps = 5;
 
 }  // namespace
 
-ScanEngine::ScanEngine(const BoardDescription &board, const ClockModel &clock)
-    : chain_(board.devices), dot7_(board), clock_(clock), extraBits_(board.extraBits), late_(board.errorSeed) {
-    chain_.setObserver(this);
-    pipeline_.resize(extraBits_);
-    for (const PathFault &fault : board.faults.paths) {
-        const unsigned index = pathIndex(fault.path == ScanPath::Instruction);
-        pathFault_[index] = fault;
-        hasPathFault_[index] = true;
-        if (fault.kind == PathFaultKind::Long) longStage_[index].resize(fault.extraLength);
-    }
-}
-
-void ScanEngine::onTapState(TapState state) {
-    if (tracing_) trace_.push_back(state);
-    dot7_.onTapState(state);
-}
+ScanEngine::ScanEngine(ScanWire &wire, TapStart start) : wire_(wire), known_(start == TapStart::Reset) {}
 
 bool ScanEngine::validEndState(uint32_t code) {
     return code == static_cast<uint32_t>(TapState::TestLogicReset) ||
@@ -40,15 +27,50 @@ int32_t ScanEngine::checkExit(const ScanRecord &record) const {
     return BoardRequestRefused;
 }
 
+void ScanEngine::enter(TapState state) {
+    if (state == state_) return;
+    state_ = state;
+    if (tracing_) trace_.push_back(state);
+}
+
+// One TCK of the walk being built; the state follows at once.
+void ScanEngine::step(bool tms) {
+    if (walkLength_ % 32 == 0) walk_.push_back(0);
+    if (tms) walk_.back() |= 1u << (walkLength_ % 32);
+    ++walkLength_;
+    enter(nextTapState(state_, tms));
+}
+
 void ScanEngine::walk(TapState to) {
-    while (chain_.state() != to) {
-        chain_.clock(tmsToward(chain_.state(), to), false);
-    }
+    while (state_ != to) step(tmsToward(state_, to));
+}
+
+// A TAP whose state is not known is first taken to Test-Logic-Reset.
+void ScanEngine::findTap() {
+    if (known_) return;
+    for (unsigned i = 0; i < ResetSteps; ++i) step(true);
+    enter(TapState::TestLogicReset);
+    known_ = true;
+}
+
+int32_t ScanEngine::sendWalk() {
+    const uint32_t length = walkLength_;
+    walkLength_ = 0;
+    if (length == 0) return 0;
+    const int32_t result = wire_.clockTms(walk_.data(), length);
+    walk_.clear();
+    return lost(result);
+}
+
+// After a failing wire the TAP may be anywhere: the next request starts from reset.
+int32_t ScanEngine::lost(int32_t result) {
+    if (result != 0) known_ = false;
+    return result;
 }
 
 void ScanEngine::passUpdate() {
-    if (isDataColumn(chain_.state())) walk(TapState::UpdateDr);
-    if (isInstructionColumn(chain_.state())) walk(TapState::UpdateIr);
+    if (isDataColumn(state_)) walk(TapState::UpdateDr);
+    if (isInstructionColumn(state_)) walk(TapState::UpdateIr);
 }
 
 void ScanEngine::exitTo(const ScanRecord &record) {
@@ -61,8 +83,9 @@ void ScanEngine::exitTo(const ScanRecord &record) {
 
 int32_t ScanEngine::move(const ScanRecord &record) {
     if (int32_t result = checkExit(record)) return result;
+    findTap();
     exitTo(record);
-    return 0;
+    return sendWalk();
 }
 
 int32_t ScanEngine::scan(const ScanRecord &record, uint64_t bitCount, const uint32_t *tdi, uint32_t *capture) {
@@ -73,56 +96,22 @@ int32_t ScanEngine::scan(const ScanRecord &record, uint64_t bitCount, const uint
     if (bitCount == 0 || bitCount > MaxScanBits || tdi == nullptr) return BoardRequestRefused;
     const bool instructionPath = record.registerId == MRL_REGISTER_INSTRUCTION;
 
+    findTap();
     if (record.entry == MRL_ENTRY_VIA_UPDATE_DR) {
         passUpdate();
         walk(captureState(instructionPath));
     }
     walk(shiftState(instructionPath));
+    if (int32_t result = sendWalk()) return result;
 
-    // The run's bits in and out live in scratch buffers with a spare word, so
-    // that the word-wide copies never read past them and capture may be tdi.
-    const uint64_t words = wordsFor(bitCount) + 1;
-    runIn_.assign(words, 0);
-    runOut_.assign(words, 0);
-    copyBits(runIn_.data(), 0, tdi, 0, bitCount);
-    chain_.shiftRun(runIn_.data(), bitCount, runOut_.data());
-    throughControllerPath(instructionPath, bitCount, runOut_.data());
-    if (!instructionPath) dot7_.onDataShift(runIn_.data(), bitCount, runOut_.data());
+    // The bits out live in a scratch buffer, so that capture may be tdi.
+    if (capture != nullptr) runOut_.assign(wordsFor(bitCount), 0);
+    if (int32_t result = wire_.shift(tdi, bitCount, capture != nullptr ? runOut_.data() : nullptr)) return lost(result);
+    enter(instructionPath ? TapState::Exit1Ir : TapState::Exit1Dr);
     if (capture != nullptr) copyBits(capture, 0, runOut_.data(), 0, bitCount);
 
     exitTo(record);
-    return 0;
-}
-
-// The path from the chain's TDO to the capture: a path fault of the scanned
-// path, the late and unreliable bits while the clock is too fast, then the
-// pipeline.
-void ScanEngine::throughControllerPath(bool instructionPath, uint64_t bitCount, uint32_t *bits) {
-    const unsigned index = pathIndex(instructionPath);
-    spare_.assign(runOut_.size(), 0);
-    auto delay = [&](BitRegister &stage) {
-        if (stage.length() == 0) return;
-        stage.shiftThrough(bits, bitCount, spare_.data());
-        copyBits(bits, 0, spare_.data(), 0, bitCount);
-    };
-    if (hasPathFault_[index]) {
-        switch (pathFault_[index].kind) {
-        case PathFaultKind::StuckAtOne: fillBits(bits, 0, bitCount, true); break;
-        case PathFaultKind::StuckAtZero: fillBits(bits, 0, bitCount, false); break;
-        case PathFaultKind::Broken:
-            for (uint64_t i = 0; i < bitCount; ++i) {
-                // xorshift32: noise that no length or pattern explains.
-                noise_ ^= noise_ << 13;
-                noise_ ^= noise_ >> 17;
-                noise_ ^= noise_ << 5;
-                setBitAt(bits, i, noise_ & 1u);
-            }
-            break;
-        case PathFaultKind::Long: delay(longStage_[index]); break;
-        }
-    }
-    late_.pass(clock_, bits, bitCount);
-    delay(pipeline_);
+    return sendWalk();
 }
 
 }  // namespace morlo::sim

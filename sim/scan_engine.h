@@ -1,8 +1,7 @@
 // The scan controller's engine: it walks the TAP along the routes the
-// library's requests name, shifts the bits word-wide, and puts what the
-// target chain gives through the controller's own path: path faults, the
-// late and unreliable bits of a clock that is too fast, and the pipeline
-// (extra) bits.
+// library's requests name and has a wire (scan_wire.h) clock them: the TMS
+// of each walk in one call, the shifts of a scan in another. It follows the
+// TAP state itself from the TMS it sends, so GetTapState needs no wire.
 //
 // Routes (each leg the shortest TMS route, see tap_state.h):
 // - entry 1: straight to Shift of the requested register. From Run-Test/Idle
@@ -17,32 +16,31 @@
 //   then Capture-DR, Exit1-DR, Pause-DR, so a new data scan is captured but
 //   not shifted.
 //
-// Capture: bit i of the capture is the bit that reached the controller on the
-// ith shift of the scan. The controller's pipeline of extraBits bits sits
-// between the chain's TDO and the capture and keeps its contents from one scan
-// to the next, so a path of L bits returns what was shifted L + extraBits
-// shifts earlier (at power-up the pipeline holds zeros).
+// Capture: bit i of the capture is the bit the wire gave on the ith shift of
+// the scan.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "morlo/morlo.h"
-#include "sim/bit_register.h"
-#include "sim/board.h"
-#include "sim/clock_model.h"
-#include "sim/dot7_link.h"
-#include "sim/late_capture.h"
-#include "sim/tap_chain.h"
+#include "sim/scan_wire.h"
+#include "sim/tap_state.h"
 
 namespace morlo::sim {
 
 // The longest scan one request may ask for.
 constexpr uint64_t MaxScanBits = 1u << 24;
 
-class ScanEngine : private TapObserver {
+// Where the TAP is when the engine starts.
+enum class TapStart : uint8_t {
+    Reset,    // in Test-Logic-Reset (the in-process board at power-up)
+    Unknown,  // anywhere: the first request begins with five TCKs of TMS 1
+};
+
+class ScanEngine {
 public:
-    ScanEngine(const BoardDescription &board, const ClockModel &clock);
+    ScanEngine(ScanWire &wire, TapStart start);
     ScanEngine(const ScanEngine &) = delete;
     ScanEngine &operator=(const ScanEngine &) = delete;
 
@@ -52,10 +50,7 @@ public:
     // (may be null, may be tdi itself) receives the captured bits.
     int32_t scan(const ScanRecord &record, uint64_t bitCount, const uint32_t *tdi, uint32_t *capture);
 
-    TapState state() const { return chain_.state(); }
-    const TapChain &chain() const { return chain_; }
-    const Dot7Link &dot7() const { return dot7_; }
-    Dot7Link &dot7() { return dot7_; }
+    TapState state() const { return state_; }
 
     // While tracing, every state the TAP enters is kept, in order.
     void setTracing(bool on) {
@@ -65,25 +60,23 @@ public:
     const std::vector<TapState> &trace() const { return trace_; }
 
 private:
-    void onTapState(TapState state) override;
     static bool validEndState(uint32_t code);
     int32_t checkExit(const ScanRecord &record) const;
+    void step(bool tms);
     void walk(TapState to);
+    void findTap();
     void passUpdate();
     void exitTo(const ScanRecord &record);
-    void throughControllerPath(bool instructionPath, uint64_t bitCount, uint32_t *bits);
+    int32_t sendWalk();
+    int32_t lost(int32_t result);
+    void enter(TapState state);
 
-    TapChain chain_;
-    Dot7Link dot7_;
-    const ClockModel &clock_;
-    uint32_t extraBits_;
-    PathFault pathFault_[2];  // by instruction (0) and data (1) path
-    bool hasPathFault_[2] = {false, false};
-    BitRegister longStage_[2];
-    LateCapture late_;
-    BitRegister pipeline_;
-    uint32_t noise_ = 0x2545F491u;  // state of the broken path's noise
-    std::vector<uint32_t> runIn_, runOut_, spare_;
+    ScanWire &wire_;
+    TapState state_ = TapState::TestLogicReset;
+    bool known_;
+    std::vector<uint32_t> walk_;  // TMS of the walk not yet sent
+    uint32_t walkLength_ = 0;
+    std::vector<uint32_t> runOut_;
     bool tracing_ = false;
     std::vector<TapState> trace_;
 };

@@ -79,8 +79,8 @@ bool TapChain::clock(bool tms, bool tdi) {
     return tdo;
 }
 
-void TapChain::shiftRun(const uint32_t *tdi, uint64_t count, uint32_t *tdo) {
-    if (count == 0 || !isShiftState(state_)) return;
+// Shifts count bits through the whole path at once, the TAP held in its Shift state.
+void TapChain::shiftPath(const uint32_t *tdi, uint64_t count, uint32_t *tdo) {
     const bool instructionPath = state_ == TapState::ShiftIr;
     // Gather the path into one register, nearest TDO first: the TDO-end
     // device's stage, then the one before it, and so on.
@@ -98,7 +98,30 @@ void TapChain::shiftRun(const uint32_t *tdi, uint64_t count, uint32_t *tdo) {
         copyBits(part.words(), 0, path_.words(), at, part.length());
         at += part.length();
     }
+}
+
+void TapChain::shiftRun(const uint32_t *tdi, uint64_t count, uint32_t *tdo) {
+    if (count == 0 || !isShiftState(state_)) return;
+    const bool instructionPath = state_ == TapState::ShiftIr;
+    shiftPath(tdi, count, tdo);
     enter(instructionPath ? TapState::Exit1Ir : TapState::Exit1Dr);
+}
+
+void TapChain::shiftStay(const uint32_t *tdi, uint64_t count, uint32_t *tdo) {
+    if (count == 0 || !isShiftState(state_)) return;
+    shiftPath(tdi, count, tdo);
+}
+
+bool TapChain::tdo() const {
+    if (!isShiftState(state_) || devices_.empty()) return false;
+    const Device &last = devices_.back();
+    const BitRegister &out = state_ == TapState::ShiftIr ? last.instructionShift : last.data;
+    return out.bit(0);
+}
+
+void TapChain::reset() {
+    enter(TapState::TestLogicReset);
+    resetDevices();
 }
 
 uint32_t TapChain::pathLength(ScanPath path) const {

@@ -39,6 +39,15 @@ public:
     // receives the count bits that left; tdi and tdo must not overlap. The
     // same as count calls of clock.
     void shiftRun(const uint32_t *tdi, uint64_t count, uint32_t *tdo);
+    // The same with TMS 0 on every TCK: the TAP stays in its Shift state.
+    void shiftStay(const uint32_t *tdi, uint64_t count, uint32_t *tdo);
+
+    // TDO as the chain drives it now: in a Shift state the bit the next TCK
+    // shifts out, elsewhere 0 (not driven).
+    bool tdo() const;
+
+    // TRST: the TAP goes to Test-Logic-Reset at once, whatever its state.
+    void reset();
 
     // The number of bits of the instruction path, and of the data path with
     // the instructions now in force.
@@ -62,6 +71,7 @@ private:
     void updateInstructions();
     void captureRegisters(bool instructionPath);
     BitRegister &stage(Device &device, bool instructionPath);
+    void shiftPath(const uint32_t *tdi, uint64_t count, uint32_t *tdo);
 
     std::vector<Device> devices_;
     TapState state_ = TapState::TestLogicReset;

@@ -1,0 +1,70 @@
+// TCP streams for the remote_bitbang client and server: the few socket calls
+// they need, the same on Linux (socket_posix.cpp) and on Windows with Winsock
+// (socket_windows.cpp). Every socket is non-blocking; waits go through
+// waitFor, so that no call can hang for longer than its caller allows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace morlo::remote {
+
+// What a send or a receive did.
+enum class Io : uint8_t {
+    Done,        // some bytes moved (the count says how many)
+    WouldBlock,  // nothing can move now
+    Closed,      // receive: the peer ended its stream
+    Reset,       // the peer reset or broke the connection
+    Failed,      // any other error (the text says which)
+};
+
+class Socket {
+public:
+    Socket() = default;
+    ~Socket() { close(); }
+    Socket(Socket &&other) noexcept : handle_(other.handle_) { other.handle_ = Invalid; }
+    Socket &operator=(Socket &&other) noexcept;
+    Socket(const Socket &) = delete;
+    Socket &operator=(const Socket &) = delete;
+
+    bool open() const { return handle_ != Invalid; }
+    void close();
+
+    // Sends or receives up to size bytes; *moved is the count.
+    Io send(const uint8_t *bytes, std::size_t size, std::size_t *moved, std::string *error);
+    Io receive(uint8_t *bytes, std::size_t size, std::size_t *moved, std::string *error);
+
+    // Waits up to timeoutMs (-1: no limit) until the socket can receive (when
+    // wantRead) or send (when wantWrite). False on a failure of the wait;
+    // *readable and *writable say what is ready (both false: the time ran out).
+    bool waitFor(bool wantRead, bool wantWrite, int timeoutMs, bool *readable, bool *writable, std::string *error);
+
+    // Large kernel buffers both ways (a hint the system may lower).
+    void setBufferSizes(int bytes);
+
+    // Only the platform files construct sockets from their handles.
+    using Handle = std::intptr_t;
+    static constexpr Handle Invalid = -1;
+    explicit Socket(Handle handle) : handle_(handle) {}
+    Handle handle() const { return handle_; }
+
+private:
+    Handle handle_ = Invalid;
+};
+
+// What a connect did.
+enum class Connect : uint8_t { Done, Refused, TimedOut, NoAddress, Failed };
+
+// Connects to host:port within timeoutMs, with TCP_NODELAY set. The error
+// text says what went wrong.
+Connect connectTo(const std::string &host, uint16_t port, int timeoutMs, Socket *socket, std::string *error);
+
+// Listens on address:port (port 0: a free port, *boundPort says which).
+bool listenOn(const std::string &address, uint16_t port, Socket *listener, uint16_t *boundPort, std::string *error);
+
+// Accepts one waiting client (the listener must be readable), with
+// TCP_NODELAY set; *peer is "address:port".
+bool acceptFrom(Socket &listener, Socket *client, std::string *peer, std::string *error);
+
+}  // namespace morlo::remote

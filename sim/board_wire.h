@@ -1,0 +1,56 @@
+// The in-process simulated board as a wire: its TAP chain, clocked word-wide
+// for runs of shifts, the IEEE 1149.7 link that watches the TAP and the data
+// scans, and the controller's own path from the chain's TDO to the capture:
+// path faults, the late and unreliable bits of a clock that is too fast, and
+// the pipeline (extra) bits.
+//
+// Capture: bit i of a shift's TDO is the bit that reached the controller on
+// its ith TCK. The pipeline of extraBits bits sits between the chain's TDO and
+// the capture and keeps its contents from one scan to the next, so a path of
+// L bits returns what was shifted L + extraBits shifts earlier (at power-up
+// the pipeline holds zeros).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "sim/bit_register.h"
+#include "sim/board.h"
+#include "sim/clock_model.h"
+#include "sim/dot7_link.h"
+#include "sim/late_capture.h"
+#include "sim/scan_wire.h"
+#include "sim/tap_chain.h"
+
+namespace morlo::sim {
+
+class BoardWire final : public ScanWire, private TapObserver {
+public:
+    BoardWire(const BoardDescription &board, const ClockModel &clock);
+    BoardWire(const BoardWire &) = delete;
+    BoardWire &operator=(const BoardWire &) = delete;
+
+    int32_t clockTms(const uint32_t *tms, uint32_t count) override;
+    int32_t shift(const uint32_t *tdi, uint64_t count, uint32_t *tdo) override;
+
+    const TapChain &chain() const { return chain_; }
+    const Dot7Link &dot7() const { return dot7_; }
+    Dot7Link &dot7() { return dot7_; }
+
+private:
+    void onTapState(TapState state) override { dot7_.onTapState(state); }
+    void throughControllerPath(bool instructionPath, uint64_t bitCount, uint32_t *bits);
+
+    TapChain chain_;
+    Dot7Link dot7_;
+    const ClockModel &clock_;
+    PathFault pathFault_[2];  // by instruction (0) and data (1) path
+    bool hasPathFault_[2] = {false, false};
+    BitRegister longStage_[2];
+    LateCapture late_;
+    BitRegister pipeline_;
+    uint32_t noise_ = 0x2545F491u;  // state of the broken path's noise
+    std::vector<uint32_t> runIn_, runOut_, spare_;
+};
+
+}  // namespace morlo::sim
