@@ -20,8 +20,10 @@
 #include "tools/morlo/identity.h"
 #include "tools/morlo/refused_value.h"
 #include "tools/morlo/report.h"
+#include "tools/morlo/serve.h"
 #include "tools/morlo/session.h"
 #include "tools/morlo/svg.h"
+#include "tools/morlo/target.h"
 #include "tools/morlo/verdict.h"
 #include "tools/morlo/vocabulary_text.h"
 
@@ -39,6 +41,10 @@ struct CommandLine {
     std::string direction;  // dot7: "up" or "down"
     std::string property;   // properties: the one to show
     bool markdown = false;  // properties, board-keys: the reference document
+    std::string target;     // empty: the board file's simulated board
+    double connectTimeout = 5;
+    double progressTimeout = 30;
+    remote::ServerOptions serve;
 };
 
 int usageError(const std::string &message) {
@@ -51,15 +57,30 @@ const std::string *propertyText(const host::BoardFile &board, const char *name) 
     return it == board.properties.end() ? nullptr : &it->second.text;
 }
 
-int runBoardCommand(const std::string &command, const std::vector<tool::Stage> &stages, const CommandLine &line,
-                    const host::LoadedLibrary &library, const std::string &libraryPath) {
+remote::ClientOptions clientOptions(const CommandLine &line) {
+    remote::ClientOptions options;
+    options.connectTimeoutMs = static_cast<int>(line.connectTimeout * 1000);
+    options.progressTimeoutMs = static_cast<int>(line.progressTimeout * 1000);
+    return options;
+}
+
+// The board file the command line names (or the default one), with its
+// --set and --fault values applied.
+bool readBoard(const CommandLine &line, host::BoardFile *board, std::string *error) {
     const std::string boardPath =
         std::filesystem::path(line.board.empty() ? tool::defaultBoard() : line.board).lexically_normal().string();
+    return host::readBoardFile(boardPath, board, error) &&
+           tool::applyCommandLine(line.settings, line.faults, board, error);
+}
+
+int runBoardCommand(const std::string &command, const std::vector<tool::Stage> &stages, const CommandLine &line,
+                    const host::LoadedLibrary &library, const std::string &libraryPath) {
     host::BoardFile board;
     std::string error;
-    if (!host::readBoardFile(boardPath, &board, &error) ||
-        !tool::applyCommandLine(line.settings, line.faults, &board, &error))
-        return usageError(error);
+    if (!readBoard(line, &board, &error)) return usageError(error);
+    const std::string &boardPath = board.path;
+    if (!line.target.empty() && !line.faults.empty())
+        return usageError("--fault changes the simulated board, which a run with --target does not use");
     // The picture's file is opened before the run: a path that cannot be
     // written stops the command before anything runs.
     std::ofstream pictureFile;
@@ -74,7 +95,15 @@ int runBoardCommand(const std::string &command, const std::vector<tool::Stage> &
     report.boardDescription = board.description;
     report.libraryPath = libraryPath;
     std::vector<tool::ClockRecord> records;
-    tool::runOnBoard(library, board, stages, command == "connect" || command == "scan", &report, &records);
+    tool::Target target;
+    report.result = target.open(line.target, board, clientOptions(line));
+    report.target = target.describe();
+    if (target.remote())
+        report.notes.push_back("the board file gives only its [properties]; its [target] table is not used");
+    if (report.result == 0)
+        tool::runOnBoard(library, board, target.controller(), stages, command == "connect" || command == "scan",
+                         &report, &records);
+    if (!target.failure().empty()) report.notes.push_back(target.failure());
     tool::explainRefusedValue(library, board, &report);
     // A scan shows the chain; the connect under it is only the slot's result.
     if (command == "scan") report.board.clear();
@@ -83,7 +112,8 @@ int runBoardCommand(const std::string &command, const std::vector<tool::Stage> &
         // The window the clock search aimed at, when there was a search.
         if (tool::searched(*report.connect))
             report.window = tool::searchWindow(propertyText(board, "KOVIT.TCLK_FREQUENCY"),
-                                               propertyText(board, "KOVIT.TCLK_RETREAT"), board.target.controllerKind);
+                                               propertyText(board, "KOVIT.TCLK_RETREAT"),
+                                               target.controller().description().controllerKind);
         for (const std::string &record : report.connect->undecoded)
             report.notes.push_back("undecoded record " + record);
     }
@@ -161,7 +191,13 @@ bool unknownCommand(CLI::App &app, int argc, char **argv, std::string *message) 
 
 // The options a command takes beyond --library and --json, added to each
 // command so that its --help lists them.
-enum OptionSet : unsigned { NoMoreOptions = 0, BoardOptions = 1, FaultOptions = 2, PictureOption = 4 };
+enum OptionSet : unsigned {
+    NoMoreOptions = 0,
+    BoardOptions = 1,
+    FaultOptions = 2,
+    PictureOption = 4,
+    TargetOptions = 8,
+};
 
 void addOptions(CLI::App *command, unsigned set, CommandLine *line) {
     command
@@ -179,6 +215,26 @@ void addOptions(CLI::App *command, unsigned set, CommandLine *line) {
                          "call N (repeatable)")
             ->type_name("SLOT[:N]=CODE")
             ->allow_extra_args(false);
+    if (set & TargetOptions) {
+        command
+            ->add_option("--target", line->target,
+                         "rbb://HOST:PORT: drive the chain of a remote_bitbang server instead of the board "
+                         "file's simulated board (the board file then gives only its [properties])")
+            ->type_name("URL")
+            ->check([](const std::string &text) {
+                std::string host, error;
+                uint16_t port = 0;
+                return tool::parseRemoteTarget(text, &host, &port, &error) ? std::string() : error;
+            });
+        command->add_option("--connect-timeout", line->connectTimeout, "seconds to wait for the connect (default 5)")
+            ->type_name("SECONDS")
+            ->check(CLI::Range(0.001, 3600.0));
+        command
+            ->add_option("--progress-timeout", line->progressTimeout,
+                         "seconds without a byte moved that end a request to the server (default 30)")
+            ->type_name("SECONDS")
+            ->check(CLI::Range(0.001, 86400.0));
+    }
     if (set & BoardOptions)
         command->add_option("--set", line->settings, "NAME=TEXT: override one property of the board file (repeatable)")
             ->type_name("NAME=TEXT")
@@ -200,14 +256,14 @@ int run(int argc, char **argv) {
 
     CLI::App *connect = app.add_subcommand("connect", "connect the scan path (slot 2) and report the clock search");
     connect->add_option("BOARD", line.board, boardHelp);
-    addOptions(connect, runOptions | PictureOption, &line);
+    addOptions(connect, runOptions | PictureOption | TargetOptions, &line);
     CLI::App *scan = app.add_subcommand(
         "scan", "show the chain: device count, IDCODEs and instruction lengths (after a connect, slot 2)");
     scan->add_option("BOARD", line.board, boardHelp);
-    addOptions(scan, runOptions, &line);
+    addOptions(scan, runOptions | TargetOptions, &line);
     CLI::App *clock = app.add_subcommand("clock", "program the configured and the beginning clock (slots 0 and 1)");
     clock->add_option("BOARD", line.board, boardHelp);
-    addOptions(clock, runOptions, &line);
+    addOptions(clock, runOptions | TargetOptions, &line);
     CLI::App *dot7 = app.add_subcommand("dot7",
                                         "bring the IEEE 1149.7 adapter and target up (slots 4, 6), or up "
                                         "and then down again (slots 4, 6, then 7, 5)");
@@ -228,6 +284,16 @@ int run(int argc, char **argv) {
                                              "list the [target] keys of board files and the controller kinds");
     boardKeys->add_flag("--markdown", line.markdown, "print the reference document docs/board-files.md");
 
+    CLI::App *serve = app.add_subcommand(
+        "serve", "serve the board's simulated chain to a remote_bitbang client (OpenOCD, morlo)");
+    serve->add_option("BOARD", line.board, boardHelp);
+    serve->add_option("--port", line.serve.port, "the TCP port (default 0: a free one, printed)")->type_name("N");
+    serve
+        ->add_option("--listen", line.serve.address,
+                     "the address to listen on (default 127.0.0.1; 0.0.0.0 or :: serves every network)")
+        ->type_name("ADDRESS");
+    serve->add_flag("--once", line.serve.once, "end after the first client has left");
+
     std::string unknown;
     if (unknownCommand(app, argc, argv, &unknown)) return usageError(unknown);
     try {
@@ -237,7 +303,7 @@ int run(int argc, char **argv) {
     }
 
     if (app.get_subcommands().empty())
-        return usageError("a command is needed: connect, scan, clock, dot7, identity or check (morlo --help)");
+        return usageError("a command is needed: connect, scan, clock, dot7, identity, check or serve (morlo --help)");
     if (properties->parsed()) return showProperties(line);
     if (boardKeys->parsed()) {
         if (line.markdown)
@@ -245,6 +311,13 @@ int run(int argc, char **argv) {
         else
             tool::printBoardKeys(std::cout);
         return tool::ExitSound;
+    }
+    if (serve->parsed()) {
+        // The server needs the board alone, not the library.
+        host::BoardFile board;
+        std::string error;
+        if (!readBoard(line, &board, &error)) return usageError(error);
+        return tool::serveBoard(board, line.serve);
     }
 
     const std::string libraryPath = line.library.empty() ? tool::defaultLibrary() : line.library;

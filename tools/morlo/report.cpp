@@ -5,6 +5,7 @@
 
 #include "host/board_property_source.h"
 #include "morlo/result_codes.h"
+#include "remote/bitbang_client.h"
 #include "sim/board.h"
 #include "tools/morlo/chain_report.h"
 
@@ -24,6 +25,7 @@ constexpr CodeMeaning ControllerCodes[] = {
 const char *meaningOf(std::int32_t code) {
     if (const char *meaning = MRL_ResultMeaning(code)) return meaning;
     if (const char *meaning = host::boardSourceResultMeaning(code)) return meaning;
+    if (const char *meaning = remote::remoteResultMeaning(code)) return meaning;
     for (const CodeMeaning &known : ControllerCodes)
         if (known.code == code) return known.meaning;
     return nullptr;
@@ -149,6 +151,7 @@ void printReport(const Report &report, std::ostream &out) {
     out << "morlo " << report.command << "\n";
     if (!report.boardPath.empty()) row(out, "board", report.boardPath);
     if (!report.boardDescription.empty()) row(out, "description", report.boardDescription);
+    if (!report.target.empty()) row(out, "target", report.target);
     row(out, "library", report.libraryPath);
     if (report.openCode) row(out, "open", describeCode(*report.openCode));
     for (const SlotResult &slot : report.slots)
@@ -180,6 +183,7 @@ nlohmann::ordered_json reportJson(const Report &report) {
     json["board"] = report.boardPath.empty() ? nlohmann::ordered_json(nullptr)
                                              : nlohmann::ordered_json(report.boardPath);
     json["description"] = report.boardDescription;
+    json["target"] = report.target.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(report.target);
     json["library"] = report.libraryPath;
     if (report.openCode) json["open"] = {{"code", *report.openCode}, {"meaning", codeMeaning(*report.openCode)}};
     json["slots"] = nlohmann::ordered_json::array();

@@ -60,6 +60,7 @@ constexpr int ReportSchemaVersion = 1;
 struct Report {
     std::string command;  // "connect", "clock", "dot7 up", ...
     std::string boardPath;
+    std::string target;  // where the controller drove its chain, empty when no controller ran
     std::string boardDescription;
     std::string libraryPath;
     std::optional<std::int32_t> openCode;  // the handle's open

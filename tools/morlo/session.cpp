@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <exception>
 
-#include "sim/scan_controller.h"
 #include "sim/tap_state.h"
 
 namespace morlo::tool {
@@ -85,9 +84,13 @@ bool callsDot7(const std::vector<Stage> &stages) {
 // What the board shows after the run: the clock, the TAP, the link delay and,
 // when the IEEE 1149.7 operations ran, the adapter and the target.
 std::vector<BoardFact> boardFacts(const sim::ScanController &board, bool dot7) {
+    // In front of an outside wire the setting is kept and announced, but the
+    // wire runs at its own pace.
+    const bool simulated = board.simulated() != nullptr;
     const ClockSetting clock = board.clock().setting();
     std::vector<BoardFact> facts = {
-        {"clock_in_force", "clock in force", settingJson(clock), "", describeSetting(clock)},
+        {"clock_in_force", simulated ? "clock in force" : "clock setting kept", settingJson(clock), "",
+         describeSetting(clock) + (simulated ? "" : " (no effect on the wire)")},
         {"clock_programmed", "ProgramClock calls", board.clock().programs().size()},
         {"announced_rate_hz", "announced rate", board.announcedHz(), "", formatHz(board.announcedHz())},
         {"tap_state", "TAP state", sim::tapStateName(board.tapState())},
@@ -98,7 +101,7 @@ std::vector<BoardFact> boardFacts(const sim::ScanController &board, bool dot7) {
         for (std::int32_t code : board.failureReports()) codes += (codes.empty() ? "" : ", ") + std::to_string(code);
         facts.push_back({"failure_reports", "failures reported", board.failureReports(), "", codes});
     }
-    if (!dot7) return facts;
+    if (!dot7 || !board.simulated()) return facts;
     const sim::Dot7Adapter &dts = board.dts();
     facts.push_back({"dts_kind", "adapter kind", dts.kind()});
     if (dts.hasRegisters()) {
@@ -156,11 +159,9 @@ const char *operationName(int slot) {
     return slot >= 0 && slot < MRL_INTERFACE_SLOTS ? OperationNames[slot] : "unknown";
 }
 
-void runOnBoard(const host::LoadedLibrary &library, const host::BoardFile &board, const std::vector<Stage> &stages,
-                bool chainView, Report *report, std::vector<ClockRecord> *records) {
+void runOnBoard(const host::LoadedLibrary &library, const host::BoardFile &board, sim::ScanController &controller,
+                const std::vector<Stage> &stages, bool chainView, Report *report, std::vector<ClockRecord> *records) {
     host::BoardPropertySource source(board.properties, board.hasProperties, board.deviceType);
-    // The board file's target was checked when it was read, so the board builds.
-    sim::ScanController controller(board.target);
 
     InterfaceTable *table = nullptr;
     report->result = library.CreateInterface(&table);

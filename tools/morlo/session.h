@@ -1,6 +1,7 @@
 // One run of the library against a board: the board file's PropertySource,
-// the simulated board's ScanAdapter, a handle opened on them and the
-// interface-table operations asked for, then what the board saw.
+// the scan controller's ScanAdapter (over the simulated board or a remote
+// wire), a handle opened on them and the interface-table operations asked
+// for, then what the controller saw.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "host/board_file.h"
 #include "host/library_loader.h"
+#include "sim/scan_controller.h"
 #include "tools/morlo/report.h"
 
 namespace morlo::tool {
@@ -20,14 +22,15 @@ struct Stage {
     std::vector<int> slots;
 };
 
-// Opens a handle on the board and runs the stages, stopping at the first
-// failure; fills the report's open code, slot results, result, board
-// snapshots and notes, and hands back the clock test records posted. A stage
-// without slots only opens the handle. With chainView the tool then reads the
-// chain itself (report->chain), with the instruction length the records give;
-// a failure of that reading is the result when the library's run succeeded.
-void runOnBoard(const host::LoadedLibrary &library, const host::BoardFile &board, const std::vector<Stage> &stages,
-                bool chainView, Report *report, std::vector<ClockRecord> *records);
+// Opens a handle on the board file's properties and the controller and runs
+// the stages, stopping at the first failure; fills the report's open code,
+// slot results, result, board snapshots and notes, and hands back the clock
+// test records posted. A stage without slots only opens the handle. With
+// chainView the tool then reads the chain itself (report->chain), with the
+// instruction length the records give; a failure of that reading is the
+// result when the library's run succeeded.
+void runOnBoard(const host::LoadedLibrary &library, const host::BoardFile &board, sim::ScanController &controller,
+                const std::vector<Stage> &stages, bool chainView, Report *report, std::vector<ClockRecord> *records);
 
 // The interface-table operation in a slot ("ConnectScanPath" for 2).
 const char *operationName(int slot);
