@@ -1,9 +1,11 @@
 // The TCP streams on Windows: Winsock 2, non-blocking, waited on with select.
 #ifdef _WIN32
 
-#  include <windows.h>
+// Winsock's headers come before windows.h, which would bring the old ones.
 #  include <winsock2.h>
 #  include <ws2tcpip.h>
+
+#  include <windows.h>
 
 #  include <string>
 

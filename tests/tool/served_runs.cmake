@@ -1,0 +1,59 @@
+# Runs of morlo against `morlo serve` over loopback: the server is a Linux
+# morlo (this build's; in the Windows build the Linux build's, so that the
+# Windows client runs under Wine against the Linux server), the client the
+# morlo under test. served_run.sh starts and stops the server.
+if(CMAKE_CROSSCOMPILING)
+  set(MORLO_NATIVE_MORLO ${PROJECT_SOURCE_DIR}/build/linux/tools/morlo/morlo CACHE FILEPATH
+    "a Linux morlo whose serve command the Windows client is run against")
+  set(served_server ${MORLO_NATIVE_MORLO})
+else()
+  set(served_server $<TARGET_FILE:morlo>)
+endif()
+
+# morlo_served_test(NAME STATUS [SIGNAL signal AFTER seconds WITHIN seconds] ARGS ... EXPECT regex ...)
+function(morlo_served_test name status)
+  cmake_parse_arguments(run "" "SIGNAL;AFTER;WITHIN" "ARGS;EXPECT" ${ARGN})
+  set(options --server ${served_server} --board ${boards}/default.toml --status ${status})
+  foreach(pattern IN LISTS run_EXPECT)
+    list(APPEND options --expect ${pattern})
+  endforeach()
+  if(run_SIGNAL)
+    list(APPEND options --signal ${run_SIGNAL} --after ${run_AFTER} --within ${run_WITHIN})
+  endif()
+  add_test(NAME tool.served.${name}
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/served_run.sh ${options} -- ${CMAKE_CROSSCOMPILING_EMULATOR}
+            $<TARGET_FILE:morlo> ${run_ARGS})
+  set_tests_properties(tool.served.${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+endfunction()
+
+set(remote --target rbb://127.0.0.1:@PORT@)
+morlo_served_test(connect_default 0 ARGS connect ${remote}
+  EXPECT "target +rbb://127\\.0\\.0\\.1:[0-9]+" "instruction path +17 bits" "data path +3 bits"
+         "its \\[target\\] table is not used" "final clock +10.375 MHz" "Result: code 0: success")
+morlo_served_test(connect_default_json 0 ARGS connect ${remote} --json
+  EXPECT "\"instruction_path_bits\": 17" "\"data_path_bits\": 3" "\"code\": 0")
+morlo_served_test(clock_specific 0 ARGS clock ${remote} --set KOVIT.TCLK_PROGRAM=specific
+  EXPECT "clock setting kept +500 kHz \\(-1,0\\) \\(no effect on the wire\\)" "Result: code 0: success")
+
+# Faults of the server while a long connect runs (scans of 524288 bits, a
+# slow climb): killed, the client ends at once with the lost connection;
+# stalled, it ends after its progress timeout. Either way the library takes
+# the client's failure as a failed data test (its own code), and the report
+# names the connection's failure.
+set(long_connect connect ${remote} --set KOVIT.TCLK_SCAN_BITS=524288 --set KOVIT.TCLK_ADVANCE=1)
+morlo_served_test(server_killed 1 SIGNAL KILL AFTER 0.3 WITHIN 10 ARGS ${long_connect} --progress-timeout 20
+  EXPECT "Result: code -50[0-9]"
+         "note: 127\\.0\\.0\\.1:[0-9]+: the (server ended the connection|connection was reset).* after [0-9]+ bytes sent")
+morlo_served_test(server_stalled 1 SIGNAL STOP AFTER 0.3 WITHIN 10 ARGS ${long_connect} --progress-timeout 1
+  EXPECT "Result: code -50[0-9]"
+         "note: 127\\.0\\.0\\.1:[0-9]+: no byte moved for 1000 ms \\(the progress timeout\\) after [0-9]+ bytes sent")
+
+# Without a server, and with targets that are not one.
+morlo_tool_test(remote_refused 1 ARGS connect --target rbb://127.0.0.1:1
+  EXPECT "code -9200: the remote_bitbang server could not be reached" "127\\.0\\.0\\.1:1: connection refused")
+morlo_tool_test(remote_bad_target 2 ARGS connect --target tcp://127.0.0.1:5555 EXPECT "expected rbb://HOST:PORT")
+morlo_tool_test(remote_bad_port 2 ARGS clock --target rbb://127.0.0.1:70000 EXPECT "port must be a number from 1 to 65535")
+morlo_tool_test(remote_with_fault 2 ARGS connect --target rbb://127.0.0.1:5555 --fault 47=-5
+  EXPECT "--fault changes the simulated board")
+morlo_tool_test(serve_bad_address 2 ARGS serve --listen 300.1.2.3 EXPECT "cannot listen on 300\\.1\\.2\\.3:0")
+morlo_tool_test(serve_no_devices 2 ARGS serve ${broken}/no_devices.toml EXPECT "no_devices.toml: the board has no devices to serve")
