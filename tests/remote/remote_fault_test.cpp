@@ -1,0 +1,234 @@
+// Faults on both sides of the remote_bitbang wire: a client meets servers that
+// refuse, end the stream, answer a bad byte or stall, and ends each with its
+// code and a text naming where and after how much; the server meets clients
+// that send garbage, leave at once or flood it without reading, and goes on
+// serving the next client with bounded memory.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "remote/bitbang_client.h"
+#include "remote/bitbang_protocol.h"
+#include "served_board.h"
+#include "sim/scan_controller.h"
+#include "unit/sim/board_requests.h"
+
+namespace morlo::remote {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<sim::DeviceDescription> twoDevices() {
+    std::vector<sim::DeviceDescription> devices(2);
+    devices[0].irLength = 4;
+    devices[0].hasIdcode = true;
+    devices[0].idcode = 0x4BA00477;
+    devices[1].irLength = 6;
+    return devices;
+}
+
+// A server of one client that does what the test tells it with the socket.
+class FakeServer {
+public:
+    using Behaviour = std::function<void(Socket &client)>;
+    explicit FakeServer(Behaviour behaviour) {
+        std::string error;
+        EXPECT_TRUE(listenOn("127.0.0.1", 0, &listener_, &port_, &error)) << error;
+        thread_ = std::thread([this, behaviour] {
+            bool readable = false, writable = false;
+            std::string failure, peer;
+            if (!listener_.waitFor(true, false, 10000, &readable, &writable, &failure) || !readable) return;
+            Socket client;
+            if (acceptFrom(listener_, &client, &peer, &failure)) behaviour(client);
+        });
+    }
+    ~FakeServer() { thread_.join(); }
+    uint16_t port() const { return port_; }
+
+private:
+    Socket listener_;
+    uint16_t port_ = 0;
+    std::thread thread_;
+};
+
+// Reads from the client until count bytes came, it ended, 10 s passed, or
+// (with quietMs) it sent nothing for that long.
+std::string readBytes(Socket &client, std::size_t count, int quietMs = 0) {
+    std::string bytes;
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (bytes.size() < count && Clock::now() < end) {
+        bool readable = false, writable = false;
+        std::string error;
+        if (!client.waitFor(true, false, quietMs > 0 ? quietMs : 100, &readable, &writable, &error)) break;
+        if (!readable && quietMs > 0) break;
+        if (!readable) continue;
+        uint8_t buffer[4096];
+        std::size_t got = 0;
+        const std::size_t wanted = std::min(sizeof buffer, count - bytes.size());
+        if (client.receive(buffer, wanted, &got, &error) != Io::Done) break;
+        bytes.append(reinterpret_cast<const char *>(buffer), got);
+    }
+    return bytes;
+}
+
+void sendText(Socket &socket, const std::string &text) {
+    std::size_t moved = 0;
+    std::string error;
+    for (std::size_t sent = 0; sent < text.size(); sent += moved) {
+        bool readable = false, writable = false;
+        ASSERT_TRUE(socket.waitFor(false, true, 5000, &readable, &writable, &error)) << error;
+        ASSERT_NE(
+            socket.send(reinterpret_cast<const uint8_t *>(text.data()) + sent, text.size() - sent, &moved, &error),
+            Io::Failed)
+            << error;
+    }
+}
+
+// A scan of 4000 bits with TDO sampled on every cycle, through the controller.
+int32_t sampledScan(BitbangClient &client) {
+    sim::ScanController controller(client);
+    sim::test::BoardRequests r(controller);
+    std::vector<uint32_t> out(125, 0x5533CCAAu), in(125, 0);
+    return r.shiftInOut(MRL_ENTRY_FROM_CURRENT, MRL_REGISTER_DATA, MRL_TAP_RUN_TEST_IDLE, 4000, out.data(), in.data());
+}
+
+struct ClientFault {
+    const char *name;
+    FakeServer::Behaviour server;
+    int32_t code;
+    std::string failure;  // a part of the failure text after "127.0.0.1:PORT: "
+};
+
+TEST(RemoteClientFaults, EachServerFaultEndsTheRequestWithItsCodeAndPlace) {
+    const std::vector<ClientFault> cases = {
+        {"the server ends the stream once the client waits for replies",
+         [](Socket &client) { readBytes(client, 1u << 20, 200); }, RemoteConnectionLost,
+         "the server ended the connection after 48 bytes sent and 0 replies received, 10 replies awaited"},
+        {"the server closes with bytes unread, which resets the connection",
+         [](Socket &client) { readBytes(client, 3); }, RemoteConnectionLost, "the connection was reset ("},
+        {"the server answers 'x' to the first 'R'",
+         [](Socket &client) {
+             readBytes(client, 20);
+             sendText(client, "x");
+             readBytes(client, 1u << 20);
+         },
+         RemoteBadReply, "reply 1 is 0x78 'x', not '0' or '1', after "},
+        {"the server answers '1' and then '2'",
+         [](Socket &client) {
+             readBytes(client, 20);
+             sendText(client, "12");
+             readBytes(client, 1u << 20);
+         },
+         RemoteBadReply, "reply 2 is 0x32 '2', not '0' or '1'"},
+        {"the server reads everything and never answers", [](Socket &client) { readBytes(client, 1u << 20); },
+         RemoteTimedOut, "no byte moved for 300 ms (the progress timeout) after "},
+    };
+    for (const ClientFault &fault : cases) {
+        FakeServer server(fault.server);
+        BitbangClient client;
+        ClientOptions options;
+        options.progressTimeoutMs = 300;
+        options.repliesInFlight = 10;
+        ASSERT_EQ(client.connect("127.0.0.1", server.port(), options), 0) << fault.name << ": " << client.failure();
+        const auto start = Clock::now();
+        EXPECT_EQ(sampledScan(client), fault.code) << fault.name << ": " << client.failure();
+        const std::string place = "127.0.0.1:" + std::to_string(server.port()) + ": ";
+        EXPECT_EQ(client.failure().rfind(place, 0), 0u) << fault.name << ": " << client.failure();
+        EXPECT_NE(client.failure().find(fault.failure), std::string::npos) << fault.name << ": " << client.failure();
+        // Once failed, the client answers the same code without touching the wire.
+        EXPECT_EQ(sampledScan(client), fault.code) << fault.name;
+        // No hang: well within the 10 s a fake server waits at most.
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(8)) << fault.name;
+    }
+}
+
+TEST(RemoteClientFaults, ARefusedConnectNamesTheEndpoint) {
+    uint16_t port = 0;
+    {
+        Socket listener;
+        std::string error;
+        ASSERT_TRUE(listenOn("127.0.0.1", 0, &listener, &port, &error)) << error;
+    }  // closed: nothing listens on the port now
+    BitbangClient client;
+    EXPECT_EQ(client.connect("127.0.0.1", port), RemoteConnectFailed);
+    EXPECT_EQ(client.failure().rfind("127.0.0.1:" + std::to_string(port) + ": connection refused", 0), 0u)
+        << client.failure();
+    EXPECT_EQ(sampledScan(client), RemoteConnectFailed);
+}
+
+// A raw client of the served board.
+Socket connectRaw(uint16_t port) {
+    Socket socket;
+    std::string error;
+    EXPECT_EQ(connectTo("127.0.0.1", port, 5000, &socket, &error), Connect::Done) << error;
+    return socket;
+}
+
+// After each misbehaving client, a sound one is served: the IDCODE of device 0
+// comes out behind the bypass bit of device 1.
+void expectServed(uint16_t port) {
+    BitbangClient client;
+    ASSERT_EQ(client.connect("127.0.0.1", port), 0) << client.failure();
+    sim::ScanController controller(client);
+    sim::test::BoardRequests r(controller);
+    ASSERT_EQ(r.move(MRL_EXIT_SHORTEST, MRL_TAP_TEST_LOGIC_RESET), 0) << client.failure();
+    uint32_t out[2] = {0, 0}, in[2] = {0, 0};
+    ASSERT_EQ(r.shiftInOut(MRL_ENTRY_FROM_CURRENT, MRL_REGISTER_DATA, MRL_TAP_RUN_TEST_IDLE, 33, out, in), 0)
+        << client.failure();
+    EXPECT_EQ(in[0] >> 1 | (in[1] & 1u) << 31, 0x4BA00477u);
+}
+
+TEST(RemoteServerFaults, GarbageEndsThatClientWithTheByteAndItsOffset) {
+    test::ServedBoard served(twoDevices());
+    {
+        Socket garbage = connectRaw(served.port());
+        sendText(garbage, "0R4R\nQ");
+        const ClientAccount account = served.client(0);
+        EXPECT_TRUE(account.protocolError);
+        EXPECT_EQ(account.ending, "byte 0x0A at offset 4 is not part of the remote_bitbang protocol");
+    }
+    expectServed(served.port());
+}
+
+TEST(RemoteServerFaults, AClientThatConnectsAndLeavesIsForgotten) {
+    test::ServedBoard served(twoDevices());
+    { Socket leaving = connectRaw(served.port()); }
+    EXPECT_EQ(served.client(0).ending, "the client ended the connection");
+    expectServed(served.port());
+}
+
+// A client that asks for replies and never reads them: the server stops
+// reading once its bound of unsent replies is reached, so its memory stays
+// bounded while the flood backs up in the client's socket; after the stall
+// timeout the client is dropped and the next one served.
+TEST(RemoteServerFaults, AFloodWithoutReadingIsBoundedAndDropped) {
+    test::ServedBoard served(twoDevices(), 500);
+    {
+        Socket flood = connectRaw(served.port());
+        const std::vector<uint8_t> asks(1u << 16, ReadTdo);
+        uint64_t sent = 0;
+        std::string error;
+        // Send until the server has not taken a byte for a second.
+        for (auto quiet = Clock::now(); Clock::now() - quiet < std::chrono::seconds(1);) {
+            bool readable = false, writable = false;
+            ASSERT_TRUE(flood.waitFor(false, true, 50, &readable, &writable, &error)) << error;
+            std::size_t moved = 0;
+            if (!writable || flood.send(asks.data(), asks.size(), &moved, &error) != Io::Done || moved == 0) continue;
+            sent += moved;
+            quiet = Clock::now();
+        }
+        const ClientAccount account = served.client(0);
+        EXPECT_NE(account.ending.find("replies unread for 500 ms"), std::string::npos) << account.ending;
+        EXPECT_GT(sent, MaxPendingReplies);
+        EXPECT_LE(account.mostPending, 2 * MaxPendingReplies);
+        EXPECT_LT(account.bytesRead, sent);  // the rest waited in the sockets, not in the server
+    }
+    expectServed(served.port());
+}
+
+}  // namespace
+}  // namespace morlo::remote
