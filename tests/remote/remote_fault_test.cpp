@@ -100,32 +100,40 @@ struct ClientFault {
     const char *name;
     FakeServer::Behaviour server;
     int32_t code;
-    std::string failure;  // a part of the failure text after "127.0.0.1:PORT: "
+    std::vector<std::string> failures;  // the failure text after "127.0.0.1:PORT: " holds one of these
 };
 
 TEST(RemoteClientFaults, EachServerFaultEndsTheRequestWithItsCodeAndPlace) {
     const std::vector<ClientFault> cases = {
         {"the server ends the stream once the client waits for replies",
-         [](Socket &client) { readBytes(client, 1u << 20, 200); }, RemoteConnectionLost,
-         "the server ended the connection after 48 bytes sent and 0 replies received, 10 replies awaited"},
+         [](Socket &client) { readBytes(client, 1u << 20, 200); },
+         RemoteConnectionLost,
+         {"the server ended the connection after 48 bytes sent and 0 replies received, 10 replies awaited"}},
         {"the server closes with bytes unread, which resets the connection",
-         [](Socket &client) { readBytes(client, 3); }, RemoteConnectionLost, "the connection was reset ("},
+         [](Socket &client) { readBytes(client, 3); },
+         RemoteConnectionLost,
+         // Wine's Winsock ends such a close with a plain end of the stream.
+         {"the connection was reset (", "the server ended the connection after "}},
         {"the server answers 'x' to the first 'R'",
          [](Socket &client) {
              readBytes(client, 20);
              sendText(client, "x");
              readBytes(client, 1u << 20);
          },
-         RemoteBadReply, "reply 1 is 0x78 'x', not '0' or '1', after "},
+         RemoteBadReply,
+         {"reply 1 is 0x78 'x', not '0' or '1', after "}},
         {"the server answers '1' and then '2'",
          [](Socket &client) {
              readBytes(client, 20);
              sendText(client, "12");
              readBytes(client, 1u << 20);
          },
-         RemoteBadReply, "reply 2 is 0x32 '2', not '0' or '1'"},
-        {"the server reads everything and never answers", [](Socket &client) { readBytes(client, 1u << 20); },
-         RemoteTimedOut, "no byte moved for 300 ms (the progress timeout) after "},
+         RemoteBadReply,
+         {"reply 2 is 0x32 '2', not '0' or '1'"}},
+        {"the server reads everything and never answers",
+         [](Socket &client) { readBytes(client, 1u << 20); },
+         RemoteTimedOut,
+         {"no byte moved for 300 ms (the progress timeout) after "}},
     };
     for (const ClientFault &fault : cases) {
         FakeServer server(fault.server);
@@ -138,7 +146,10 @@ TEST(RemoteClientFaults, EachServerFaultEndsTheRequestWithItsCodeAndPlace) {
         EXPECT_EQ(sampledScan(client), fault.code) << fault.name << ": " << client.failure();
         const std::string place = "127.0.0.1:" + std::to_string(server.port()) + ": ";
         EXPECT_EQ(client.failure().rfind(place, 0), 0u) << fault.name << ": " << client.failure();
-        EXPECT_NE(client.failure().find(fault.failure), std::string::npos) << fault.name << ": " << client.failure();
+        bool named = false;
+        for (const std::string &failure : fault.failures)
+            named = named || client.failure().find(failure) != std::string::npos;
+        EXPECT_TRUE(named) << fault.name << ": " << client.failure();
         // Once failed, the client answers the same code without touching the wire.
         EXPECT_EQ(sampledScan(client), fault.code) << fault.name;
         // No hang: well within the 10 s a fake server waits at most.
