@@ -57,7 +57,7 @@ int32_t BitbangClient::connect(const std::string &host, uint16_t port, const Cli
     case Connect::Failed: return fail(RemoteConnectFailed, "the connect failed: " + error);
     }
     socket_.setBufferSizes(SocketBufferBytes);
-    out_.reserve(CyclesPerWrite * 3);
+    out_.resize(CyclesPerWrite * 3);
     in_.resize(ReadSize);
     return 0;
 }
@@ -74,121 +74,107 @@ int32_t BitbangClient::fail(int32_t code, const std::string &what) {
     return code;
 }
 
-// Sends count cycles, cycle(i) giving TMS and TDI of cycle i, with TDO
-// sampled on each when sampled (into tdo, when not null), writing and reading
-// at once until every reply is in.
-template <typename Cycle>
-int32_t BitbangClient::transfer(uint64_t count, bool sampled, Cycle cycle, uint32_t *tdo) {
+// One wait on the socket and what it then allows: sending bytes [*sent, size)
+// of out_, and receiving up to awaited replies, bit *answered on into tdo
+// (when not null).
+int32_t BitbangClient::pump(std::size_t size, std::size_t *sent, uint64_t awaited, uint64_t *answered, uint32_t *tdo) {
+    std::string error;
+    const bool wantWrite = *sent < size;
+    bool readable = false, writable = false;
+    if (!socket_.waitFor(awaited > 0, wantWrite, options_.progressTimeoutMs, &readable, &writable, &error))
+        return fail(RemoteSocketFailed, "waiting for the socket failed (" + error + ") " + progress());
+    if (!readable && !writable)
+        return fail(RemoteTimedOut, "no byte moved for " + std::to_string(options_.progressTimeoutMs) +
+                                        " ms (the progress timeout) " + progress() + ", " + std::to_string(awaited) +
+                                        " replies awaited");
+    if (readable) {
+        std::size_t got = 0;
+        switch (socket_.receive(in_.data(), static_cast<std::size_t>(std::min<uint64_t>(in_.size(), awaited)), &got,
+                                &error)) {
+        case Io::Done:
+        case Io::WouldBlock: break;
+        case Io::Closed:
+            return fail(RemoteConnectionLost, "the server ended the connection " + progress() + ", " +
+                                                  std::to_string(awaited) + " replies awaited");
+        case Io::Reset: return fail(RemoteConnectionLost, "the connection was reset (" + error + ") " + progress());
+        case Io::Failed: return fail(RemoteSocketFailed, "receiving failed (" + error + ") " + progress());
+        }
+        for (std::size_t i = 0; i < got; ++i) {
+            const uint8_t reply = in_[i];
+            if ((reply & 0xFEu) != ReplyLow) {
+                repliesReceived_ += i;
+                return fail(RemoteBadReply, "reply " + std::to_string(repliesReceived_ + 1) + " is " +
+                                                describeByte(reply) + ", not '0' or '1', " + progress());
+            }
+            if (tdo != nullptr) sim::setBitAt(tdo, *answered + i, (reply & 1u) != 0);
+        }
+        *answered += got;
+        repliesReceived_ += got;
+    }
+    if (writable && wantWrite) {
+        std::size_t moved = 0;
+        switch (socket_.send(out_.data() + *sent, size - *sent, &moved, &error)) {
+        case Io::Done:
+        case Io::WouldBlock: break;
+        case Io::Closed:
+        case Io::Reset: return fail(RemoteConnectionLost, "the connection was reset (" + error + ") " + progress());
+        case Io::Failed: return fail(RemoteSocketFailed, "sending failed (" + error + ") " + progress());
+        }
+        *sent += moved;
+        bytesSent_ += moved;
+    }
+    return 0;
+}
+
+// Sends count cycles, lowByte(i) giving cycle i's byte with TCK low (TMS and
+// TDI), with TDO sampled on each when sampled (into tdo, when not null),
+// writing batches and reading replies at once until every reply is in.
+template <typename LowByte>
+int32_t BitbangClient::transfer(uint64_t count, bool sampled, LowByte lowByte, uint32_t *tdo) {
     if (failed_ != 0) return failed_;
     if (!socket_.open()) return fail(RemoteSocketFailed, "not connected");
     uint64_t encoded = 0, asked = 0, answered = 0;
-    std::size_t sentOfBatch = 0;
-    out_.clear();
-    std::string error;
-    while (encoded < count || sentOfBatch < out_.size() || answered < asked) {
-        if (sentOfBatch == out_.size() && encoded < count) {
+    std::size_t batch = 0, sent = 0;
+    while (encoded < count || sent < batch || answered < asked) {
+        if (sent == batch && encoded < count) {
             // The next batch, as far as the replies in flight allow.
-            out_.clear();
-            sentOfBatch = 0;
             uint64_t room = CyclesPerWrite;
             if (sampled) room = std::min<uint64_t>(room, options_.repliesInFlight - (asked - answered));
+            uint8_t *byte = out_.data();
             for (const uint64_t end = std::min(count, encoded + room); encoded < end; ++encoded) {
-                bool tms = false, tdi = false;
-                cycle(encoded, &tms, &tdi);
-                out_.push_back(pinByte(false, tms, tdi));
-                if (sampled) out_.push_back(ReadTdo), ++asked;
-                out_.push_back(pinByte(true, tms, tdi));
+                const uint8_t low = lowByte(encoded);
+                *byte++ = low;
+                if (sampled) *byte++ = ReadTdo;
+                *byte++ = static_cast<uint8_t>(low + pinByte(true, false, false) - pinByte(false, false, false));
             }
+            batch = static_cast<std::size_t>(byte - out_.data());
+            sent = 0;
+            if (sampled) asked = encoded;
         }
-        const bool wantWrite = sentOfBatch < out_.size();
-        const bool wantRead = answered < asked;
-        bool readable = false, writable = false;
-        if (!socket_.waitFor(wantRead, wantWrite, options_.progressTimeoutMs, &readable, &writable, &error))
-            return fail(RemoteSocketFailed, "waiting for the socket failed (" + error + ") " + progress());
-        if (!readable && !writable)
-            return fail(RemoteTimedOut, "no byte moved for " + std::to_string(options_.progressTimeoutMs) +
-                                            " ms (the progress timeout) " + progress() + ", " +
-                                            std::to_string(asked - answered) + " replies awaited");
-        if (readable) {
-            std::size_t got = 0;
-            const std::size_t wanted = static_cast<std::size_t>(std::min<uint64_t>(in_.size(), asked - answered));
-            switch (socket_.receive(in_.data(), wanted, &got, &error)) {
-            case Io::Done: break;
-            case Io::WouldBlock: break;
-            case Io::Closed:
-                return fail(RemoteConnectionLost, "the server ended the connection " + progress() + ", " +
-                                                      std::to_string(asked - answered) + " replies awaited");
-            case Io::Reset: return fail(RemoteConnectionLost, "the connection was reset (" + error + ") " + progress());
-            case Io::Failed: return fail(RemoteSocketFailed, "receiving failed (" + error + ") " + progress());
-            }
-            for (std::size_t i = 0; i < got; ++i, ++answered, ++repliesReceived_) {
-                const uint8_t reply = in_[i];
-                if (reply != ReplyLow && reply != ReplyHigh)
-                    return fail(RemoteBadReply, "reply " + std::to_string(repliesReceived_ + 1) + " is " +
-                                                    describeByte(reply) + ", not '0' or '1', " + progress());
-                if (tdo != nullptr) sim::setBitAt(tdo, answered, reply == ReplyHigh);
-            }
-        }
-        if (writable && wantWrite) {
-            std::size_t moved = 0;
-            switch (socket_.send(out_.data() + sentOfBatch, out_.size() - sentOfBatch, &moved, &error)) {
-            case Io::Done:
-            case Io::WouldBlock: break;
-            case Io::Closed:
-            case Io::Reset: return fail(RemoteConnectionLost, "the connection was reset (" + error + ") " + progress());
-            case Io::Failed: return fail(RemoteSocketFailed, "sending failed (" + error + ") " + progress());
-            }
-            sentOfBatch += moved;
-            bytesSent_ += moved;
-        }
+        if (int32_t result = pump(batch, &sent, asked - answered, &answered, tdo)) return result;
     }
     return 0;
 }
 
 int32_t BitbangClient::clockTms(const uint32_t *tms, uint32_t count) {
     return transfer(
-        count, false,
-        [tms](uint64_t i, bool *tmsBit, bool *tdiBit) {
-            *tmsBit = sim::bitAt(tms, i);
-            *tdiBit = false;
-        },
-        nullptr);
+        count, false, [tms](uint64_t i) { return pinByte(false, sim::bitAt(tms, i), false); }, nullptr);
 }
 
 int32_t BitbangClient::shift(const uint32_t *tdi, uint64_t count, uint32_t *tdo) {
     return transfer(
-        count, tdo != nullptr,
-        [tdi, count](uint64_t i, bool *tmsBit, bool *tdiBit) {
-            *tmsBit = i + 1 == count;
-            *tdiBit = sim::bitAt(tdi, i);
-        },
+        count, tdo != nullptr, [tdi, count](uint64_t i) { return pinByte(false, i + 1 == count, sim::bitAt(tdi, i)); },
         tdo);
 }
 
-int32_t BitbangClient::sendAll(const uint8_t *bytes, std::size_t size) {
-    if (failed_ != 0) return failed_;
-    std::string error;
-    for (std::size_t sent = 0; sent < size;) {
-        bool readable = false, writable = false;
-        if (!socket_.waitFor(false, true, options_.progressTimeoutMs, &readable, &writable, &error))
-            return fail(RemoteSocketFailed, "waiting for the socket failed (" + error + ") " + progress());
-        if (!writable)
-            return fail(RemoteTimedOut, "no byte moved for " + std::to_string(options_.progressTimeoutMs) +
-                                            " ms (the progress timeout) " + progress());
-        std::size_t moved = 0;
-        const Io io = socket_.send(bytes + sent, size - sent, &moved, &error);
-        if (io == Io::Reset || io == Io::Closed)
-            return fail(RemoteConnectionLost, "the connection was reset (" + error + ") " + progress());
-        if (io == Io::Failed) return fail(RemoteSocketFailed, "sending failed (" + error + ") " + progress());
-        sent += moved;
-        bytesSent_ += moved;
-    }
-    return 0;
-}
-
 int32_t BitbangClient::setResets(bool trst, bool srst) {
-    const uint8_t byte = static_cast<uint8_t>(ResetFirst + (trst ? 2 : 0) + (srst ? 1 : 0));
-    return sendAll(&byte, 1);
+    if (failed_ != 0) return failed_;
+    if (!socket_.open()) return fail(RemoteSocketFailed, "not connected");
+    out_[0] = static_cast<uint8_t>(ResetFirst + (trst ? 2 : 0) + (srst ? 1 : 0));
+    uint64_t none = 0;
+    for (std::size_t sent = 0; sent < 1;)
+        if (int32_t result = pump(1, &sent, 0, &none, nullptr)) return result;
+    return 0;
 }
 
 }  // namespace morlo::remote

@@ -66,9 +66,9 @@ public:
     uint64_t repliesReceived() const { return repliesReceived_; }
 
 private:
-    template <typename Cycle>
-    int32_t transfer(uint64_t count, bool sampled, Cycle cycle, uint32_t *tdo);
-    int32_t sendAll(const uint8_t *bytes, std::size_t size);
+    template <typename LowByte>
+    int32_t transfer(uint64_t count, bool sampled, LowByte lowByte, uint32_t *tdo);
+    int32_t pump(std::size_t size, std::size_t *sent, uint64_t awaited, uint64_t *answered, uint32_t *tdo);
     int32_t fail(int32_t code, const std::string &what);
     std::string progress() const;
 
@@ -79,8 +79,8 @@ private:
     int32_t failed_ = 0;
     uint64_t bytesSent_ = 0;
     uint64_t repliesReceived_ = 0;
-    std::vector<uint8_t> out_;
-    std::vector<uint8_t> in_;
+    std::vector<uint8_t> out_;  // the batch being sent
+    std::vector<uint8_t> in_;   // replies as they come
 };
 
 }  // namespace morlo::remote

@@ -26,7 +26,7 @@ public:
         in_.resize(ReadSize);
         runTdi_.resize(sim::wordsFor(RunCycles) + 1);
         runTdo_.resize(sim::wordsFor(RunCycles) + 1);
-        runSampled_.resize(RunCycles);
+        runSampled_.resize(sim::wordsFor(RunCycles) + 1);
     }
 
     void run(const std::atomic<bool> &stop, int stallTimeoutMs);
@@ -57,8 +57,7 @@ private:
     std::vector<uint8_t> in_;
     std::vector<uint8_t> out_;
     std::size_t sent_ = 0;
-    std::vector<uint32_t> runTdi_, runTdo_;
-    std::vector<uint8_t> runSampled_;
+    std::vector<uint32_t> runTdi_, runTdo_, runSampled_;  // a fast run's bits in, out, and which are sampled
 };
 
 void BitbangServer::Session::run(const std::atomic<bool> &stop, int stallTimeoutMs) {
@@ -177,26 +176,35 @@ void BitbangServer::Session::setResets(uint8_t byte) {
 // one; answers how many bytes it used (0: none, decode them one by one).
 std::size_t BitbangServer::Session::shiftRun(const uint8_t *bytes, std::size_t size) {
     if (trst_ || !sim::isShiftState(chain_.state())) return 0;
-    const uint8_t lowZero = pinByte(false, false, false), lowOne = pinByte(false, false, true);
-    const uint8_t highZero = pinByte(true, false, false), highOne = pinByte(true, false, true);
-    uint32_t cycles = 0;
+    // TCK low with TMS 0 is '0' or '1', TCK high with TMS 0 is '4' or '5'.
+    const auto isLow = [](uint8_t byte) { return (byte & 0xFEu) == pinByte(false, false, false); };
+    const auto isHigh = [](uint8_t byte) { return (byte & 0xFEu) == pinByte(true, false, false); };
+    uint32_t cycles = 0, tdiWord = 0, sampledWord = 0;
     std::size_t at = 0;
-    while (cycles < RunCycles) {
-        std::size_t next = at;
-        if (next >= size || (bytes[next] != lowZero && bytes[next] != lowOne)) break;
-        ++next;
-        const bool sampled = next < size && bytes[next] == ReadTdo;
-        if (sampled) ++next;
-        if (next >= size || (bytes[next] != highZero && bytes[next] != highOne)) break;
-        sim::setBitAt(runTdi_.data(), cycles, bytes[next] == highOne);
-        runSampled_[cycles] = sampled ? 1 : 0;
-        at = next + 1;
-        ++cycles;
+    while (cycles < RunCycles && at + 1 < size && isLow(bytes[at])) {
+        const bool sampled = bytes[at + 1] == ReadTdo;
+        const std::size_t high = at + 1 + (sampled ? 1 : 0);
+        if (high >= size || !isHigh(bytes[high])) break;
+        tdiWord |= static_cast<uint32_t>(bytes[high] & 1u) << (cycles & 31);
+        sampledWord |= static_cast<uint32_t>(sampled ? 1 : 0) << (cycles & 31);
+        at = high + 1;
+        if ((++cycles & 31) == 0) {
+            runTdi_[(cycles >> 5) - 1] = tdiWord;
+            runSampled_[(cycles >> 5) - 1] = sampledWord;
+            tdiWord = sampledWord = 0;
+        }
     }
     if (cycles == 0) return 0;
+    runTdi_[cycles >> 5] = tdiWord;
+    runSampled_[cycles >> 5] = sampledWord;
     chain_.shiftStay(runTdi_.data(), cycles, runTdo_.data());
+    // The replies, one for each sampled cycle: the bit that left on it.
+    const std::size_t base = out_.size();
+    out_.resize(base + cycles);
+    uint8_t *reply = out_.data() + base;
     for (uint32_t i = 0; i < cycles; ++i)
-        if (runSampled_[i] != 0) out_.push_back(sim::bitAt(runTdo_.data(), i) ? ReplyHigh : ReplyLow);
+        if (sim::bitAt(runSampled_.data(), i)) *reply++ = sim::bitAt(runTdo_.data(), i) ? ReplyHigh : ReplyLow;
+    out_.resize(static_cast<std::size_t>(reply - out_.data()));
     account_.tckCycles += cycles;
     tck_ = true;
     tms_ = false;

@@ -24,7 +24,14 @@ public:
     Socket() = default;
     ~Socket() { close(); }
     Socket(Socket &&other) noexcept : handle_(other.handle_) { other.handle_ = Invalid; }
-    Socket &operator=(Socket &&other) noexcept;
+    Socket &operator=(Socket &&other) noexcept {
+        if (this != &other) {
+            close();
+            handle_ = other.handle_;
+            other.handle_ = Invalid;
+        }
+        return *this;
+    }
     Socket(const Socket &) = delete;
     Socket &operator=(const Socket &) = delete;
 

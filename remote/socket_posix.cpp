@@ -59,15 +59,6 @@ Connect tryConnect(const addrinfo &address, int timeoutMs, Socket *socket, std::
 
 }  // namespace
 
-Socket &Socket::operator=(Socket &&other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = other.handle_;
-        other.handle_ = Invalid;
-    }
-    return *this;
-}
-
 void Socket::close() {
     if (handle_ == Invalid) return;
     ::close(static_cast<int>(handle_));

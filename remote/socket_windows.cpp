@@ -86,15 +86,6 @@ Connect tryConnect(const addrinfo &address, int timeoutMs, Socket *socket, std::
 
 }  // namespace
 
-Socket &Socket::operator=(Socket &&other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = other.handle_;
-        other.handle_ = Invalid;
-    }
-    return *this;
-}
-
 void Socket::close() {
     if (handle_ == Invalid) return;
     closesocket(raw(handle_));
