@@ -27,8 +27,9 @@ int serveBoard(const host::BoardFile &board, const remote::ServerOptions &option
     std::signal(SIGINT, requestStop);
     std::signal(SIGTERM, requestStop);
     // The first line says where to connect; scripts read the port from it.
-    std::cout << "morlo serve: listening on " << options.address << ":" << server.port() << " (" << board.path << ", "
-              << board.target.devices.size() << " devices)" << std::endl;
+    const bool ipv6 = options.address.find(':') != std::string::npos;
+    std::cout << "morlo serve: listening on " << (ipv6 ? "[" + options.address + "]" : options.address) << ":"
+              << server.port() << " (" << board.path << ", " << board.target.devices.size() << " devices)" << std::endl;
     const bool served = server.serve(
         stopRequested, [](const std::string &line) { std::cerr << "morlo serve: " << line << std::endl; }, {}, &error);
     if (!served) {
