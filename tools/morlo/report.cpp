@@ -183,7 +183,7 @@ nlohmann::ordered_json reportJson(const Report &report) {
     json["board"] = report.boardPath.empty() ? nlohmann::ordered_json(nullptr)
                                              : nlohmann::ordered_json(report.boardPath);
     json["description"] = report.boardDescription;
-    json["target"] = report.target.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(report.target);
+    if (!report.target.empty()) json["target"] = report.target;
     json["library"] = report.libraryPath;
     if (report.openCode) json["open"] = {{"code", *report.openCode}, {"meaning", codeMeaning(*report.openCode)}};
     json["slots"] = nlohmann::ordered_json::array();
