@@ -46,7 +46,9 @@ std::int32_t openWithout(const host::LoadedLibrary &library, const host::BoardFi
     reduced.properties.erase(name);
     Report report;
     std::vector<ClockRecord> records;
-    runOnBoard(library, reduced, {{"open", {}}}, false, &report, &records);
+    // An open alone touches no wire: the board file's simulated board serves.
+    sim::ScanController controller(reduced.target);
+    runOnBoard(library, reduced, controller, {{"open", {}}}, false, &report, &records);
     return report.openCode.value_or(report.result);
 }
 
