@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -27,41 +29,45 @@ namespace {
 using host::PropertyEntry;
 using test::FakePropertySource;
 
-// Reads the block the entry belongs to from the source.
-std::int32_t parseBlockOf(const PropertyEntry &entry, FakePropertySource &source) {
-    const std::string block = entry.block;
-    if (block == "general") {
-        GeneralOptions options;
-        initGeneralOptions(&options);
-        return readOptionBlock(&readGeneralOptions, source.context(), source.table(), &options);
-    }
-    if (block == "pod and communication") {
-        PodOptions options;
-        initPodOptions(&options);
-        return readOptionBlock(&readPodOptions, source.context(), source.table(), &options);
-    }
-    if (block == "test clock") {
-        ClockOptions options;
-        initClockOptions(&options);
-        return readOptionBlock(&readClockOptions, source.context(), source.table(), &options);
-    }
-    EXPECT_EQ(block, "IEEE 1149.7");
-    Dot7Options options;
-    initDot7Options(&options);
-    return readOptionBlock(&readDot7Options, source.context(), source.table(), &options);
+using Bytes = std::vector<unsigned char>;
+
+// Reads one block from the source into zeroed storage, so that two reads can
+// be compared byte for byte.
+template <typename Block>
+std::int32_t readBlock(std::int32_t (*read)(const PropertyReader &, Block *), void (*init)(Block *),
+                       FakePropertySource &source, Bytes *bytes) {
+    alignas(Block) unsigned char storage[sizeof(Block)];
+    std::memset(storage, 0, sizeof storage);
+    Block *block = reinterpret_cast<Block *>(storage);
+    init(block);
+    const std::int32_t result = readOptionBlock(read, source.context(), source.table(), block);
+    if (bytes != nullptr) bytes->assign(storage, storage + sizeof storage);
+    block->~Block();
+    return result;
 }
 
-// The block's result with one property given (and what it needs beside it).
-std::int32_t parseOne(const PropertyEntry &entry, const std::string &text) {
+// Reads the block the entry belongs to from the source.
+std::int32_t parseBlockOf(const PropertyEntry &entry, FakePropertySource &source, Bytes *bytes = nullptr) {
+    const std::string block = entry.block;
+    if (block == "general") return readBlock(&readGeneralOptions, &initGeneralOptions, source, bytes);
+    if (block == "pod and communication") return readBlock(&readPodOptions, &initPodOptions, source, bytes);
+    if (block == "test clock") return readBlock(&readClockOptions, &initClockOptions, source, bytes);
+    EXPECT_EQ(block, "IEEE 1149.7");
+    return readBlock(&readDot7Options, &initDot7Options, source, bytes);
+}
+
+// The block's result with one property given as `text`, or absent (and with
+// what it needs beside it in either case).
+std::int32_t parseOne(const PropertyEntry &entry, const std::optional<std::string> &text, Bytes *bytes = nullptr) {
     FakePropertySource source;
-    source.set(entry.name, text);
+    if (text) source.set(entry.name, *text);
     // Properties read only beside another, or checked against another.
     const std::string name = entry.name;
     if (name.rfind("KOVIT.ECOM_", 0) == 0 && name != "KOVIT.ECOM_DRVR") source.set("KOVIT.ECOM_DRVR", "comm.dll");
     if (name.rfind("DALN.POD_", 0) == 0 && name != "DALN.POD_DRVR") source.set("DALN.POD_DRVR", "pod.dll");
     if (name == "KOVIT.LINKDELAY_VALUE") source.set("KOVIT.LINKDELAY_MODE", "enable");
     if (name == "DOT7.TS_PIN_WIDTH") source.set("DOT7.TS_FORMAT", "oscan1");
-    return parseBlockOf(entry, source);
+    return parseBlockOf(entry, source, bytes);
 }
 
 TEST(PropertyVocabulary, NamesEveryPropertyTheBlocksLookUpAndNoOther) {
@@ -134,6 +140,54 @@ TEST(PropertyVocabulary, FrequencyKeywordsShowTheirSettingsAndTheWholeWordRule) 
     EXPECT_EQ(parseOne(*adapter, "max"), adapter->refusal);
     EXPECT_TRUE(adapter->wholeKeywords);
     EXPECT_NE(target->settings, nullptr);
+}
+
+// The offsets at which two reads of a block differ.
+std::set<std::size_t> differences(const Bytes &a, const Bytes &b) {
+    std::set<std::size_t> offsets;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (a[i] != b[i]) offsets.insert(i);
+    return offsets;
+}
+
+// Other values a property could be given beside `value`: the other keywords of
+// its list, the other truth word, nearby numbers.
+std::vector<std::string> otherValues(const PropertyEntry &entry, const std::string &value) {
+    std::vector<std::string> others;
+    if (entry.keywords != nullptr)
+        for (std::size_t i = 0; i < entry.keywords->count; ++i) others.push_back(entry.keywords->entries[i].word);
+    if (value == "true" || value == "false") others.push_back(value == "true" ? "false" : "true");
+    if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos) {
+        const unsigned long long number = std::stoull(value);
+        for (unsigned long long other : {number + 1, number + 32, number * 2 + 1, 0ull, 1ull})
+            others.push_back(std::to_string(other));
+    }
+    return others;
+}
+
+TEST(PropertyVocabulary, TheValueWhenAbsentIsWhatTheBlockStores) {
+    // A block read without the property (A) and with it given as the value
+    // the table names for its absence (B) may differ only where giving a
+    // property leaves a mark (its Given byte), never where the value lives,
+    // which is where B and a read with another value (C) differ.
+    int checked = 0;
+    for (const PropertyEntry &entry : host::propertyVocabulary()) {
+        const std::string absent = entry.absent;
+        const std::string value = absent.substr(0, absent.find_first_of(" ,("));
+        Bytes a, b;
+        ASSERT_EQ(parseOne(entry, std::nullopt, &a), 0) << entry.name;
+        if (parseOne(entry, value, &b) != 0) continue;  // the absence is described in words
+        const std::set<std::size_t> marks = differences(a, b);
+        for (const std::string &other : otherValues(entry, value)) {
+            Bytes c;
+            if (other == value || parseOne(entry, other, &c) != 0) continue;
+            for (std::size_t offset : differences(b, c))
+                EXPECT_EQ(marks.count(offset), 0u) << entry.name << ": absent is not '" << value << "' (compared with '"
+                                                   << other << "' at byte " << offset << ")";
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0);
 }
 
 TEST(BoardKeys, EveryKeyTheReaderKnowsIsDescribedAndAccepted) {
