@@ -197,10 +197,11 @@ TEST(RemoteServerFaults, GarbageEndsThatClientWithTheByteAndItsOffset) {
     test::ServedBoard served(twoDevices());
     {
         Socket garbage = connectRaw(served.port());
-        sendText(garbage, "0R4R\nQ");
+        // Blink bytes are protocol bytes; the line feed is not.
+        sendText(garbage, "0R4RBb\nQ");
         const ClientAccount account = served.client(0);
         EXPECT_TRUE(account.protocolError);
-        EXPECT_EQ(account.ending, "byte 0x0A at offset 4 is not part of the remote_bitbang protocol");
+        EXPECT_EQ(account.ending, "byte 0x0A at offset 6 is not part of the remote_bitbang protocol");
     }
     expectServed(served.port());
 }

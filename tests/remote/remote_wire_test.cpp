@@ -3,6 +3,7 @@
 // controller over the in-process board of the same chain.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -148,6 +149,37 @@ TEST(RemoteWire, FewRepliesInFlightCarryALongScan) {
     // Five devices in bypass: what went in comes out five shifts later.
     for (uint32_t i = 5; i < bits; ++i) ASSERT_EQ(sim::bitAt(in.data(), i), sim::bitAt(out.data(), i - 5)) << i;
     EXPECT_EQ(client.repliesReceived(), bits);  // the fill samples nothing
+}
+
+// TRST takes the chain to Test-Logic-Reset whatever its state, and so
+// selects IDCODE again; SRST is only logged; 'Q' ends the client.
+TEST(RemoteWire, TrstResetsTheChainAndSrstIsLogged) {
+    test::ServedBoard served(fiveDevices());
+    {
+        BitbangClient client;
+        ASSERT_EQ(client.connect("127.0.0.1", served.port()), 0) << client.failure();
+        sim::ScanController controller(client);
+        BoardRequests r(controller);
+        // Every device in BYPASS, the TAP in Run-Test/Idle.
+        ASSERT_EQ(r.fill(MRL_ENTRY_FROM_CURRENT, IR, MRL_EXIT_SHORTEST, MRL_TAP_RUN_TEST_IDLE, 64, 1), 0);
+        ASSERT_EQ(client.setResets(true, true), 0) << client.failure();
+        ASSERT_EQ(client.setResets(false, false), 0) << client.failure();
+        // From Test-Logic-Reset these four TCKs reach Shift-DR (from Run-Test/Idle
+        // they would end in Shift-DR as well, but capture BYPASS).
+        const uint32_t toShift = 0x2;  // TMS 0, 1, 0, 0
+        ASSERT_EQ(client.clockTms(&toShift, 4), 0) << client.failure();
+        std::vector<uint32_t> out(2, 0), in(2, 0);
+        ASSERT_EQ(client.shift(out.data(), 64, in.data()), 0) << client.failure();
+        // Nearest TDO first: device 4's IDCODE, then device 3's.
+        EXPECT_EQ(in[0], 0x1234567Fu);
+        EXPECT_EQ(in[1], 0xFFF0FFFFu);
+    }
+    EXPECT_EQ(served.client(0).ending, "the client said 'Q'");
+    const std::vector<std::string> log = served.log();
+    auto logged = [&](const std::string &line) { return std::find(log.begin(), log.end(), line) != log.end(); };
+    EXPECT_TRUE(logged("TRST asserted: the chain is reset to Test-Logic-Reset"));
+    EXPECT_TRUE(logged("SRST asserted (this board has no system reset)"));
+    EXPECT_TRUE(logged("SRST released"));
 }
 
 }  // namespace
