@@ -202,7 +202,8 @@ enum OptionSet : unsigned {
 void addOptions(CLI::App *command, unsigned set, CommandLine *line) {
     command
         ->add_option("--library", line->library,
-                     "the library to load (default: the one beside morlo, else the one it was built with)")
+                     "the library to load (default: the one beside morlo, else the installed one, else the one it was "
+                     "built with)")
         ->type_name("PATH");
     command->add_flag("--json", line->json, "print the report as JSON");
     if (set & PictureOption)
@@ -252,7 +253,8 @@ int run(int argc, char **argv) {
     app.allow_windows_style_options(false);
     CommandLine line;
     const unsigned runOptions = BoardOptions | FaultOptions;
-    const std::string boardHelp = "the board file (default boards/default.toml)";
+    const std::string boardHelp =
+        "the board file (default: share/morlo/boards/default.toml when installed, else boards/default.toml)";
 
     CLI::App *connect = app.add_subcommand("connect", "connect the scan path (slot 2) and report the clock search");
     connect->add_option("BOARD", line.board, boardHelp);
