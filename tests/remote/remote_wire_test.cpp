@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "remote/bitbang_client.h"
@@ -149,6 +153,38 @@ TEST(RemoteWire, FewRepliesInFlightCarryALongScan) {
     // Five devices in bypass: what went in comes out five shifts later.
     for (uint32_t i = 5; i < bits; ++i) ASSERT_EQ(sim::bitAt(in.data(), i), sim::bitAt(out.data(), i - 5)) << i;
     EXPECT_EQ(client.repliesReceived(), bits);  // the fill samples nothing
+}
+
+// One client at a time: a second one waits in the listen backlog, its
+// requests unanswered, and is served once the first has left.
+TEST(RemoteWire, ASecondClientIsServedAfterTheFirstLeaves) {
+    test::ServedBoard served(fiveDevices());
+    auto first = std::make_unique<BitbangClient>();
+    ASSERT_EQ(first->connect("127.0.0.1", served.port()), 0) << first->failure();
+    BitbangClient second;
+    ASSERT_EQ(second.connect("127.0.0.1", served.port()), 0) << second.failure();
+    std::atomic<bool> secondDone{false};
+    int32_t secondResult = -1;
+    std::thread waiting([&] {
+        sim::ScanController controller(second);
+        BoardRequests r(controller);
+        secondResult = r.move(MRL_EXIT_SHORTEST, MRL_TAP_RUN_TEST_IDLE);
+        std::vector<uint32_t> out(4, 0), in(4, 0);
+        if (secondResult == 0)
+            secondResult = r.shiftInOut(MRL_ENTRY_FROM_CURRENT, DR, MRL_TAP_RUN_TEST_IDLE, 100, out.data(), in.data());
+        secondDone = true;
+    });
+    {
+        sim::ScanController controller(*first);
+        BoardRequests r(controller);
+        EXPECT_EQ(r.fill(MRL_ENTRY_FROM_CURRENT, IR, MRL_EXIT_SHORTEST, MRL_TAP_RUN_TEST_IDLE, 64, 1), 0);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(secondDone) << "the second client was answered while the first was served";
+    first.reset();  // the first leaves
+    waiting.join();
+    EXPECT_EQ(secondResult, 0) << second.failure();
+    EXPECT_EQ(served.client(0).ending, "the client said 'Q'");
 }
 
 // TRST takes the chain to Test-Logic-Reset whatever its state, and so
