@@ -142,7 +142,11 @@ INSTANTIATE_TEST_SUITE_P(
         Mistake{"speed = 3\n", "boards/x.toml:1: unknown key 'speed' (a board file has"},
         Mistake{"target = 3\n", "boards/x.toml:1: 'target' must be a table"},
         Mistake{"[properties]\n\"KOVIT.NOCHECK\" = \n", "boards/x.toml:2: "},
-        Mistake{"[properties]\n\"KOVIT.NOCHECK\" = 1\n\"KOVIT.NOCHECK\" = 2\n", "boards/x.toml:3: "}));
+        Mistake{"[properties]\n\"KOVIT.NOCHECK\" = 1\n\"KOVIT.NOCHECK\" = 2\n", "boards/x.toml:3: "},
+        // Characters that the TOML reader's white-space lookup once could not answer.
+        Mistake{"[properties]\n\xd0\xa4 = 1\n", "boards/x.toml:2: "},
+        Mistake{"[target]\n\xe3\x80\x81x = 1\n", "boards/x.toml:2: "},
+        Mistake{"\xef\xb9\x90 = 1\n", "boards/x.toml:1: "}));
 
 TEST(BoardFile, MissingFileIsNamed) {
     BoardFile board;
