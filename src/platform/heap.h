@@ -42,7 +42,14 @@ inline void release(T **block) {
 // allocation after it are refused, until the hook is cleared with 0.
 void refuseAllocationsFrom(std::uint64_t n);
 
+// Test hook: only the allocation numbered `n` from now (1 = the next one) is
+// refused; 0 clears the hook.
+void refuseOneAllocation(std::uint64_t n);
+
 // Test hook: blocks allocated and not yet released.
 std::int64_t liveBlocks();
+
+// Test hook: every allocation asked for so far, granted or refused.
+std::uint64_t allocationCalls();
 
 }  // namespace morlo
