@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building and testing morlo needs: the
 # native and mingw-w64 toolchains, Wine for the Windows tests, GoogleTest and
-# Google Benchmark, the header-only libraries of the tool, and dpkg-dev and
-# file for CPack's Debian package and its dependencies. Safe to run again:
-# when every package is present it returns at once without touching apt.
+# Google Benchmark, the header-only libraries of the tool, dpkg-dev and file
+# for CPack's Debian package and its dependencies, clang with its libFuzzer
+# runtime for the fuzz targets, and gcovr for the coverage report. Safe to run
+# again: when every package is present it returns at once without touching apt.
 set -euo pipefail
 
 packages=(
@@ -13,6 +14,7 @@ packages=(
   wine wine64
   libtomlplusplus-dev libcli11-dev nlohmann-json3-dev libxml2-utils
   dpkg-dev file
+  clang libclang-rt-14-dev gcovr
 )
 
 missing=()

@@ -2,9 +2,10 @@
 # Runs the whole test suite three ways, each a CMake preset: the Linux build
 # (linux), the Linux build under AddressSanitizer and UndefinedBehaviorSanitizer
 # (linux-sanitize: any finding fails its test), and the Windows x64 build with
-# its tests run under Wine (windows); a fourth, small leg builds and runs the
-# thread test under ThreadSanitizer (linux-thread). Each leg configures, builds
-# and runs ctest; the script fails when any leg fails.
+# its tests run under Wine (windows); a small leg builds and runs the thread
+# test under ThreadSanitizer (linux-thread), and the fuzz leg builds the
+# libFuzzer targets with clang and runs each for a bounded time (fuzz). Each
+# leg configures, builds and runs ctest; the script fails when any leg fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,7 +18,7 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 unset DISPLAY
 export WINEDEBUG=-all
 
-legs=(linux linux-sanitize linux-thread windows)
+legs=(linux linux-sanitize linux-thread windows fuzz)
 declare -A outcome seconds
 
 run_leg() {
