@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Line and branch coverage of the library (src/) by the whole test suite: a
+# GCC build with coverage counters in build/coverage, every test run once,
+# then gcovr's per-file tables and the summary. Branches the compiler adds for
+# exceptions and for code it proves unreachable are left out.
+#
+#   bash scripts/coverage.sh          # prints the tables and the summary
+#   bash scripts/coverage.sh --html   # also writes build/coverage/html/index.html
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh || exit 1
+build=build/coverage
+flags="--coverage -O0"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORLO_BUILD_BENCH=OFF \
+  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+  -DCMAKE_EXE_LINKER_FLAGS=--coverage -DCMAKE_SHARED_LINKER_FLAGS=--coverage >/dev/null || exit 1
+cmake --build "$build" -j "$(nproc)" || exit 1
+find "$build" -name '*.gcda' -delete
+# The coverage runtime adds exported names of its own to the shared library,
+# so the check for exactly six exported entries does not apply to this build.
+ctest --test-dir "$build" -j "$(nproc)" --output-on-failure -E '^library_exports_exactly_the_six_entries$' || exit 1
+
+report=(gcovr --root . --object-directory "$build" --filter 'src/' --exclude-unreachable-branches
+        --exclude-throw-branches)
+echo
+echo "==== lines of src/"
+"${report[@]}" --txt || exit 1
+echo
+echo "==== branches of src/"
+"${report[@]}" --txt --branches || exit 1
+if [ "${1:-}" = "--html" ]; then
+  mkdir -p "$build/html"
+  "${report[@]}" --html-details "$build/html/index.html" || exit 1
+  echo "coverage.sh: $build/html/index.html"
+fi
+echo
+"${report[@]}" --print-summary --txt /dev/null
