@@ -42,7 +42,7 @@ morlo_served_test(clock_specific 0 ARGS clock ${remote} --set KOVIT.TCLK_PROGRAM
 # names the connection's failure.
 set(long_connect connect ${remote} --set KOVIT.TCLK_SCAN_BITS=524288 --set KOVIT.TCLK_ADVANCE=1)
 morlo_served_test(server_killed 1 SIGNAL KILL AFTER 0.3 WITHIN 10 ARGS ${long_connect} --progress-timeout 20
-  EXPECT "Result: code -50[0-9]"
+  EXPECT "Result: code -50[0-9]" "problem +the connection to rbb://127\\.0\\.0\\.1:[0-9]+ failed"
          "note: 127\\.0\\.0\\.1:[0-9]+: the (server ended the connection|connection was reset).* after [0-9]+ bytes sent")
 morlo_served_test(server_stalled 1 SIGNAL STOP AFTER 0.3 WITHIN 10 ARGS ${long_connect} --progress-timeout 1
   EXPECT "Result: code -50[0-9]"

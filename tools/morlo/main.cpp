@@ -119,6 +119,16 @@ int runBoardCommand(const std::string &command, const std::vector<tool::Stage> &
     }
 
     report.verdict = tool::judgeRun(report, board);
+    // A broken wire explains what failed after it, so it is named first; the
+    // chain was not judged to the end, so it cannot be sound.
+    if (!target.failure().empty()) {
+        report.verdict->problems.insert(
+            report.verdict->problems.begin(),
+            {"wire_failure",
+             "the connection to " + target.describe() + " failed",
+             {target.failure(), "what failed after this failed on the wire, not on the board"}});
+        if (report.verdict->soundness == tool::Soundness::Sound) report.verdict->soundness = tool::Soundness::NotSound;
+    }
 
     // What the library cannot tell from the board: a controller kind it does
     // not know, and (for check, which runs nothing) a board slower than every

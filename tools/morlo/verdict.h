@@ -33,7 +33,8 @@ constexpr int ExitSound = 0, ExitLibraryFailure = 1, ExitUsage = 2, ExitNotSound
 // "final_setting_failed", "path_zero_bits", "measurement_failed",
 // "calibration_off", "constant_path", "not_tested", "nothing_brought_up",
 // "library_failure", and from board_fit "unknown_controller_kind",
-// "slower_than_controller"); text the sentence for people; diagnosis what was seen
+// "slower_than_controller"; "wire_failure" when the wire to a remote target
+// broke); text the sentence for people; diagnosis what was seen
 // and what would help, one sentence each.
 struct Problem {
     std::string kind;
