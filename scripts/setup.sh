@@ -3,8 +3,9 @@
 # native and mingw-w64 toolchains, Wine for the Windows tests, GoogleTest and
 # Google Benchmark, the header-only libraries of the tool, dpkg-dev and file
 # for CPack's Debian package and its dependencies, clang with its libFuzzer
-# runtime for the fuzz targets, and gcovr for the coverage report. Safe to run
-# again: when every package is present it returns at once without touching apt.
+# runtime for the fuzz targets, gcovr for the coverage report, and OpenOCD for
+# the interop tests. Safe to run again: when every package is present it
+# returns at once without touching apt.
 set -euo pipefail
 
 packages=(
@@ -15,6 +16,7 @@ packages=(
   libtomlplusplus-dev libcli11-dev nlohmann-json3-dev libxml2-utils
   dpkg-dev file
   clang libclang-rt-14-dev gcovr
+  openocd
 )
 
 missing=()
