@@ -156,8 +156,8 @@ int runBoardCommand(const std::string &command, const std::vector<tool::Stage> &
             picture.fastestPass = report.verdict->clock->fastestPass;
             picture.lowestFailure = report.verdict->clock->lowestFailure;
         }
-        // The board is simulated: its true limit is known.
-        picture.boardLimitHz = board.target.maxWorkingHz;
+        // Only a simulated board's true limit is known.
+        if (!target.remote()) picture.boardLimitHz = board.target.maxWorkingHz;
         pictureFile << tool::drawSearch(picture);
         if (!pictureFile.flush()) return usageError(line.svg + ": cannot write the picture");
     }
