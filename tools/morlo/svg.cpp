@@ -168,6 +168,12 @@ Axis logAxis(const std::vector<double> &values, const Panel &panel) {
     Axis axis;
     axis.low = std::log10(*lowest) - 0.08;
     axis.high = std::log10(*highest) + 0.08;
+    // At least a decade, so that a run at one clock still has a scale.
+    const double missing = 1.0 - (axis.high - axis.low);
+    if (missing > 0) {
+        axis.low -= missing / 2;
+        axis.high += missing / 2;
+    }
     axis.top = panel.top;
     axis.height = panel.height;
     return axis;
@@ -575,10 +581,13 @@ std::vector<std::string> twoLines(const std::string &text, double size) {
     return {text.substr(0, cut), fitted(text.substr(cut + (text[cut] == ' ' ? 1 : 0)), size)};
 }
 
-void drawLegend(std::ostringstream &svg, LabelPlacer &labels) {
+// The legend names what the picture can show; the window, the bracket, the
+// board limit and the final clock only when the picture has them.
+void drawLegend(std::ostringstream &svg, LabelPlacer &labels, const SearchPicture &picture) {
     struct Item {
         const char *text;
         std::function<void(double x, double y)> mark;
+        bool shown;
     };
     const auto circle = [&](const char *fill, const char *stroke) {
         return [&svg, fill, stroke](double x, double y) {
@@ -598,15 +607,22 @@ void drawLegend(std::ostringstream &svg, LabelPlacer &labels) {
                 << "\" stroke=\"#bbb\"/>";
         };
     };
+    // Without a try there is no chart, and nothing to explain.
+    const bool charted = std::any_of(picture.tries.begin(), picture.tries.end(), hasSetting);
+    const bool finalClock = picture.finalClock && *picture.finalClock != NoClockSetting;
     const Item items[] = {
-        {"pass", circle(PassColour, PassColour)},  {"failure", circle("white", FailColour)},
-        {"target window", swatch(WindowColour)},   {"bracket", swatch(BracketColour)},
-        {"board limit", line(LimitColour, "8 3")}, {"final clock", line(FinalColour, "6 4")},
+        {"pass", circle(PassColour, PassColour), charted},
+        {"failure", circle("white", FailColour), charted},
+        {"target window", swatch(WindowColour), charted && picture.window.has_value()},
+        {"bracket", swatch(BracketColour), charted && picture.fastestPass && picture.lowestFailure},
+        {"board limit", line(LimitColour, "8 3"), charted && picture.boardLimitHz && *picture.boardLimitHz > 0},
+        {"final clock", line(FinalColour, "6 4"), charted && finalClock},
     };
     svg << "<g class=\"legend\">";
     double x = 20;
     const double y = 90;
     for (const Item &item : items) {
+        if (!item.shown) continue;
         item.mark(x, y);
         Label label{item.text, "legend-label", "#333", LabelSize, Anchor::Start, {{x + 20, y}}, false};
         labels.place(label, {0, 76, Width, 98});
@@ -638,7 +654,7 @@ std::string drawSearch(const SearchPicture &given) {
         labels.place(verdict, {0, y - 16, Width, y + 4});
         y += 17;
     }
-    drawLegend(svg, labels);
+    drawLegend(svg, labels, picture);
 
     const Panel overview{"overview", OverviewTop, OverviewHeight};
     const Panel decision{"decision", DecisionTop, DecisionHeight};
