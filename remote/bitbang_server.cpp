@@ -1,6 +1,7 @@
 #include "remote/bitbang_server.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "remote/bitbang_protocol.h"
 #include "sim/bit_register.h"
@@ -61,7 +62,8 @@ private:
 };
 
 void BitbangServer::Session::run(const std::atomic<bool> &stop, int stallTimeoutMs) {
-    int stalledMs = 0;
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point lastSent = Clock::now();  // the last time replies waiting could move
     std::string error;
     while (open_) {
         if (stop) return end("the server was stopped");
@@ -73,16 +75,11 @@ void BitbangServer::Session::run(const std::atomic<bool> &stop, int stallTimeout
         bool readable = false, writable = false;
         if (!socket_.waitFor(wantRead, wantWrite, PollMs, &readable, &writable, &error))
             return end("waiting for the client failed: " + error);
-        if (wantWrite && !writable) {
-            stalledMs += PollMs;
-            if (stalledMs >= stallTimeoutMs)
-                return end("the client left " + std::to_string(pending()) + " replies unread for " +
-                           std::to_string(stallTimeoutMs) + " ms");
-        }
-        if (writable) {
-            stalledMs = 0;
-            if (!flush(&error)) return end("sending to the client failed: " + error);
-        }
+        if (!wantWrite || writable) lastSent = Clock::now();
+        if (Clock::now() - lastSent >= std::chrono::milliseconds(stallTimeoutMs))
+            return end("the client left " + std::to_string(pending()) + " replies unread for " +
+                       std::to_string(stallTimeoutMs) + " ms");
+        if (writable && !flush(&error)) return end("sending to the client failed: " + error);
         if (!readable) continue;
         std::size_t got = 0;
         switch (socket_.receive(in_.data(), in_.size(), &got, &error)) {
