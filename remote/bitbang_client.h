@@ -51,7 +51,7 @@ public:
     BitbangClient(const BitbangClient &) = delete;
     BitbangClient &operator=(const BitbangClient &) = delete;
 
-    // Connects to host:port; 0 or RemoteConnectFailed (or RemoteSocketFailed).
+    // Connects to host:port; 0 or RemoteConnectFailed (failure() says why).
     int32_t connect(const std::string &host, uint16_t port, const ClientOptions &options = {});
 
     int32_t clockTms(const uint32_t *tms, uint32_t count) override;
