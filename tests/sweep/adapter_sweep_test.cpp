@@ -108,10 +108,18 @@ void checkConnect(const std::vector<AdapterCall> &clean, std::size_t failed, std
         return;
     }
     // The readiness check recovers once from a failed synchronisation or TAP
-    // state read and goes on.
+    // state read and goes on; when the try after the recovery fails as well
+    // the controller is not ready (-113).
+    const bool readinessCall = call.slot == MRL_ADAPTER_SYNCHRONIZE || call.slot == MRL_ADAPTER_GET_TAP_STATE;
+    if (readinessCall && failed > 0 && clean[failed - 1].slot == MRL_ADAPTER_RESET_SCAN &&
+        clean[failed - 1].value == ResynchroniseFlags) {
+        EXPECT_EQ(result, -113) << "the try after the recovery failed";
+        tally->add("not ready after the recovery (-113)");
+        return;
+    }
     const std::vector<AdapterCall> &calls = run.adapter.calls();
-    const bool recovered = (call.slot == MRL_ADAPTER_SYNCHRONIZE || call.slot == MRL_ADAPTER_GET_TAP_STATE) &&
-                           failed + 1 < calls.size() && calls[failed + 1].slot == MRL_ADAPTER_RESET_SCAN &&
+    const bool recovered = readinessCall && failed + 1 < calls.size() &&
+                           calls[failed + 1].slot == MRL_ADAPTER_RESET_SCAN &&
                            calls[failed + 1].value == ResynchroniseFlags;
     if (recovered) {
         EXPECT_EQ(result, cleanResult) << "a recovered readiness check goes on";

@@ -19,6 +19,24 @@ sim::BoardDescription chainBoard() {
     return board;
 }
 
+// The controller measures its clock a tenth slow: the calibration finds it
+// off and the connect sequence takes the plain branch.
+sim::BoardDescription slowClockBoard() {
+    sim::BoardDescription board = chainBoard();
+    board.measureFactor = 0.9;
+    return board;
+}
+
+// A controller that is not ready, out of step and with its TAP away from rest
+// until the readiness check's recoveries.
+sim::BoardDescription recoveringBoard() {
+    sim::BoardDescription board = chainBoard();
+    board.faults.notReady = sim::FaultSpan::UntilRecovery;
+    board.faults.lostSync = sim::FaultSpan::UntilRecovery;
+    board.faults.tapAway = sim::FaultSpan::UntilRecovery;
+    return board;
+}
+
 sim::BoardDescription dot7Board(std::uint32_t kind) {
     sim::BoardDescription board;
     board.devices.resize(2);
@@ -58,6 +76,18 @@ std::vector<OperationCase> buildCases() {
         {"slot 2, automatic program", chainBoard(), withConnection({{"KOVIT.TCLK_PROGRAM", "automatic"}}), {}, 2},
         {"slot 2, fixed program",
          chainBoard(),
+         withConnection({{"KOVIT.TCLK_PROGRAM", "specific"}, {"KOVIT.TCLK_FREQUENCY", "8MHz"}}),
+         {},
+         2},
+        {"slot 2, external program, path lengths given",
+         chainBoard(),
+         withConnection(
+             {{"KOVIT.TCLK_PROGRAM", "external"}, {"KOVIT.TCLK_PATH_IRSIZE", "17"}, {"KOVIT.TCLK_PATH_DRSIZE", "3"}}),
+         {},
+         2},
+        {"slot 2, clock measured off", slowClockBoard(), withConnection({{"KOVIT.TCLK_PROGRAM", "automatic"}}), {}, 2},
+        {"slot 2, controller recovered",
+         recoveringBoard(),
          withConnection({{"KOVIT.TCLK_PROGRAM", "specific"}, {"KOVIT.TCLK_FREQUENCY", "8MHz"}}),
          {},
          2},

@@ -15,8 +15,10 @@ namespace morlo::sweep {
 
 // Slots 0 to 7 on the simulated board: both fixed-frequency clock slots, the
 // connect sequence with the automatic program (calibration, measurement and
-// a search that climbs, bisects and retreats) and with a fixed program, the
-// no-action slot, and the four IEEE 1149.7 operations on adapters of kinds
+// a search that climbs, bisects and retreats), with a fixed program, in its
+// plain branch (the external program with the path lengths given, and a
+// clock the calibration finds off) and on a controller that needs every
+// recovery of the readiness check, the no-action slot, and the four IEEE 1149.7 operations on adapters of kinds
 // 2, 3 and 7, each disconnect after the connects it undoes.
 const std::vector<OperationCase> &operationCases();
 
