@@ -1,0 +1,162 @@
+// Bytes into the remote_bitbang server, over loopback. One server serves a
+// three-device chain for the whole run; each input is one client: "t" and
+// "r" (TRST asserted and released, so every input starts in
+// Test-Logic-Reset), the input's bytes, then "Q". The client reads every
+// reply until the server closes the connection.
+//
+// The replies must be exactly those of a reference that feeds the same bytes
+// to a chain of its own one TCK at a time, by the protocol's rules: the
+// server's word-wide runs of shift cycles must give the same bits. The server
+// ends a client at the first byte outside the protocol (or an early "Q");
+// the reference stops there too. A client the server neither answers nor
+// closes within the time limit is a hang.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "remote/bitbang_protocol.h"
+#include "remote/bitbang_server.h"
+#include "remote/socket.h"
+#include "sim/tap_chain.h"
+
+namespace {
+
+using namespace morlo;
+
+constexpr int WaitMs = 5000;
+
+[[noreturn]] void finding(const std::string &what) {
+    std::fprintf(stderr, "fuzz_bitbang_server: %s\n", what.c_str());
+    std::abort();
+}
+
+std::vector<sim::DeviceDescription> chainDevices() {
+    std::vector<sim::DeviceDescription> devices(3);
+    devices[0].irLength = 4;
+    devices[1].irLength = 5;
+    devices[1].hasIdcode = true;
+    devices[1].idcode = 0x4BA00477;
+    devices[2].irLength = 8;
+    return devices;
+}
+
+// The server, listening on a free loopback port, served from a thread of its own.
+struct ServedChain {
+    remote::BitbangServer server{chainDevices()};
+    std::atomic<bool> stop{false};
+    std::thread thread;
+
+    ServedChain() {
+        std::string error;
+        if (!server.listen(remote::ServerOptions{}, &error)) finding("the server cannot listen: " + error);
+        thread = std::thread([this] {
+            std::string failure;
+            if (!server.serve(
+                    stop, [](const std::string &) {}, nullptr, &failure))
+                finding("the server stopped: " + failure);
+        });
+        thread.detach();
+    }
+};
+
+ServedChain &served() {
+    static ServedChain *chain = new ServedChain();  // lives for the whole run
+    return *chain;
+}
+
+// The protocol, one byte at a time, on a chain of the reference's own.
+class Reference {
+public:
+    // The replies to bytes, up to the first byte that ends the client;
+    // *used is the number of bytes taken, that one included.
+    std::string replies(const std::vector<std::uint8_t> &bytes, std::size_t *used) {
+        std::string out;
+        tck_ = false;
+        latched_ = chain_.tdo();
+        *used = 0;
+        for (std::uint8_t byte : bytes) {
+            ++*used;
+            if (remote::isPinByte(byte)) {
+                const bool tck = remote::pinTck(byte);
+                if (tck && !tck_ && !trst_) chain_.clock(remote::pinTms(byte), remote::pinTdi(byte));
+                if (!tck && tck_) latched_ = chain_.tdo();
+                tck_ = tck;
+            } else if (byte == remote::ReadTdo) {
+                out += latched_ ? static_cast<char>(remote::ReplyHigh) : static_cast<char>(remote::ReplyLow);
+            } else if (remote::isResetByte(byte)) {
+                const bool trst = remote::resetTrst(byte);
+                if (trst && !trst_) chain_.reset();
+                trst_ = trst;
+                if (!tck_) latched_ = chain_.tdo();
+            } else if (byte != remote::BlinkOn && byte != remote::BlinkOff) {
+                break;  // 'Q', or a byte outside the protocol
+            }
+        }
+        return out;
+    }
+
+private:
+    sim::TapChain chain_{chainDevices()};
+    bool tck_ = false;
+    bool trst_ = false;
+    bool latched_ = false;
+};
+
+std::string exchange(std::uint16_t port, const std::vector<std::uint8_t> &bytes) {
+    remote::Socket socket;
+    std::string error;
+    if (remote::connectTo("127.0.0.1", port, WaitMs, &socket, &error) != remote::Connect::Done)
+        finding("no connection to the server: " + error);
+    std::string replies;
+    std::size_t sent = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitMs);
+    for (;;) {
+        if (std::chrono::steady_clock::now() > deadline) finding("the server neither answered nor closed");
+        bool readable = false, writable = false;
+        if (!socket.waitFor(true, sent < bytes.size(), 100, &readable, &writable, &error))
+            finding("waiting for the server failed: " + error);
+        if (writable) {
+            std::size_t moved = 0;
+            const remote::Io io = socket.send(bytes.data() + sent, bytes.size() - sent, &moved, &error);
+            // The server may end a client at a bad byte before it has read everything.
+            if (io == remote::Io::Reset || io == remote::Io::Failed) sent = bytes.size();
+            sent += moved;
+        }
+        if (!readable) continue;
+        std::uint8_t in[4096];
+        std::size_t got = 0;
+        switch (socket.receive(in, sizeof in, &got, &error)) {
+        case remote::Io::Done: replies.append(reinterpret_cast<const char *>(in), got); break;
+        case remote::Io::WouldBlock: break;
+        case remote::Io::Closed:
+        case remote::Io::Reset: return replies;
+        case remote::Io::Failed: finding("receiving from the server failed: " + error);
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    static Reference reference;
+    std::vector<std::uint8_t> bytes = {'t', 'r'};
+    bytes.insert(bytes.end(), data, data + size);
+    bytes.push_back(remote::Quit);
+    std::size_t used = 0;
+    const std::string expected = reference.replies(bytes, &used);
+    const std::string got = exchange(served().server.port(), bytes);
+    // A client ended before its last byte leaves bytes unread, and the close
+    // may then reset the connection and lose replies in flight: those must
+    // be a beginning of the reference's.
+    const bool endedEarly = used < bytes.size();
+    if (endedEarly ? expected.compare(0, got.size(), got) != 0 || got.size() > expected.size() : got != expected) {
+        finding("the server answered " + std::to_string(got.size()) + " replies \"" + got.substr(0, 64) +
+                "\", the reference " + std::to_string(expected.size()) + " \"" + expected.substr(0, 64) + "\"");
+    }
+    return 0;
+}
