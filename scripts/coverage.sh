@@ -17,9 +17,9 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORLO_BUILD_BENCH=OFF
   -DCMAKE_EXE_LINKER_FLAGS=--coverage -DCMAKE_SHARED_LINKER_FLAGS=--coverage >/dev/null || exit 1
 cmake --build "$build" -j "$(nproc)" || exit 1
 find "$build" -name '*.gcda' -delete
-# The coverage runtime adds exported names of its own to the shared library,
-# so the check for exactly six exported entries does not apply to this build.
-ctest --test-dir "$build" -j "$(nproc)" --output-on-failure -E '^library_exports_exactly_the_six_entries$' || exit 1
+# The coverage runtime adds exported names of its own to the shared libraries,
+# so the checks of their exact export tables do not apply to this build.
+ctest --test-dir "$build" -j "$(nproc)" --output-on-failure -E '_exports_exactly_' || exit 1
 
 report=(gcovr --root . --object-directory "$build" --filter 'src/' --exclude-unreachable-branches
         --exclude-throw-branches)
