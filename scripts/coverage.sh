@@ -35,4 +35,7 @@ if [ "${1:-}" = "--html" ]; then
   echo "coverage.sh: $build/html/index.html"
 fi
 echo
-"${report[@]}" --print-summary --txt /dev/null
+# The summary goes with a table to a file of the build: gcovr checks that an
+# output path can be written by creating and then deleting it, which would
+# delete /dev/null itself.
+"${report[@]}" --print-summary --txt "$build/summary.txt"
