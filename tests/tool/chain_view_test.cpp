@@ -2,10 +2,13 @@
 // read through the simulated board's ScanAdapter.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "json_schema.h"
 #include "sim/scan_controller.h"
+#include "tools/morlo/chain_report.h"
 #include "tools/morlo/chain_view.h"
 #include "tools/morlo/ir_split.h"
 
@@ -30,7 +33,7 @@ struct SplitCase {
     std::vector<Lengths> lengths;  // per device, nearest TDO first
 };
 
-class IrSplitTest : public testing::TestWithParam<SplitCase> {};
+class IrSplitTest : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(IrSplitTest, GivesEveryLengthSomeSplitAllows) {
     const SplitCase &c = GetParam();
@@ -46,16 +49,16 @@ TEST_P(IrSplitTest, GivesEveryLengthSomeSplitAllows) {
 
 INSTANTIATE_TEST_SUITE_P(
     Captures, IrSplitTest,
-    testing::Values(SplitCase{"OnlyOneSplit", "10000000 10000 1000", 3, true, {{8}, {5}, {4}}},
-                    SplitCase{"EveryPartTwoBits", "10 10 10", 3, true, {{2}, {2}, {2}}},
-                    // 1000 10 10 or 100010 10: the capture cannot tell.
-                    SplitCase{"TwoSplits", "1000 1010", 2, true, {{4, 6}, {2, 4}}},
-                    SplitCase{"ThreePossibleStarts", "1010 1000 10", 2, true, {{2, 4, 8}, {2, 6, 8}}},
-                    SplitCase{"FirstBitNotOne", "0100 1000", 2, false, {}},
-                    SplitCase{"TooFewPartStarts", "10000000", 2, false, {}},
-                    SplitCase{"LastPartTooShort", "10000 1", 2, false, {}},
-                    SplitCase{"NoDevicesNoBits", "", 0, true, {}}, SplitCase{"NoDevicesButBits", "10", 0, false, {}}),
-    [](const testing::TestParamInfo<SplitCase> &info) { return info.param.name; });
+    ::testing::Values(SplitCase{"OnlyOneSplit", "10000000 10000 1000", 3, true, {{8}, {5}, {4}}},
+                      SplitCase{"EveryPartTwoBits", "10 10 10", 3, true, {{2}, {2}, {2}}},
+                      // 1000 10 10 or 100010 10: the capture cannot tell.
+                      SplitCase{"TwoSplits", "1000 1010", 2, true, {{4, 6}, {2, 4}}},
+                      SplitCase{"ThreePossibleStarts", "1010 1000 10", 2, true, {{2, 4, 8}, {2, 6, 8}}},
+                      SplitCase{"FirstBitNotOne", "0100 1000", 2, false, {}},
+                      SplitCase{"TooFewPartStarts", "10000000", 2, false, {}},
+                      SplitCase{"LastPartTooShort", "10000 1", 2, false, {}},
+                      SplitCase{"NoDevicesNoBits", "", 0, true, {}}, SplitCase{"NoDevicesButBits", "10", 0, false, {}}),
+    [](const ::testing::TestParamInfo<SplitCase> &info) { return info.param.name; });
 
 TEST(IrSplit, StatesAStartOnlyWhereEverySplitAgrees) {
     const IrSplit split = splitInstructionCapture(bitsOf("1000 1010 100"), 3);
@@ -100,7 +103,7 @@ ChainView readBoard(sim::ScanController &board, std::optional<std::uint32_t> irT
     return readChain(*board.adapter(), board.context(), irTotal, "the test");
 }
 
-class ChainReadTest : public testing::TestWithParam<std::uint32_t> {};
+class ChainReadTest : public ::testing::TestWithParam<std::uint32_t> {};
 
 TEST_P(ChainReadTest, ReadsEveryDeviceNearestTdoFirst) {
     sim::ScanController board(fiveDevices(GetParam()));
@@ -123,7 +126,7 @@ TEST_P(ChainReadTest, ReadsEveryDeviceNearestTdoFirst) {
 }
 
 // The controller's pipeline bits come before the path's bits in every capture.
-INSTANTIATE_TEST_SUITE_P(ExtraBits, ChainReadTest, testing::Values(0u, 3u, 40u));
+INSTANTIATE_TEST_SUITE_P(ExtraBits, ChainReadTest, ::testing::Values(0u, 3u, 40u));
 
 TEST(ChainRead, GivesCandidatesWhereTheCaptureAllowsSeveralSplits) {
     sim::BoardDescription board;
@@ -219,6 +222,40 @@ TEST(ChainRead, TheLibrarysLengthComesFromAPassedMeasurementOrTheConfiguration) 
     account.lengthsConfigured = true;
     EXPECT_EQ(libraryIrLength(account, &source), 25u);
     EXPECT_EQ(source, "the configured instruction path size");
+}
+
+// The chain member of the report schema, with the definitions it refers to.
+nlohmann::json chainSchema() {
+    std::ifstream file(MORLO_REPORT_SCHEMA, std::ios::binary);
+    const nlohmann::json report = nlohmann::json::parse(file);
+    nlohmann::json schema = report["properties"]["chain"];
+    schema["$defs"] = report["$defs"];
+    return schema;
+}
+
+TEST(ChainJson, EveryFormOfTheViewKeepsToTheReportSchema) {
+    sim::BoardDescription stuck = fiveDevices(0), failing = fiveDevices(0), ambiguous;
+    stuck.faults.paths.push_back({sim::ScanPath::Data, sim::PathFaultKind::StuckAtZero, 0});
+    failing.faults.slots.push_back({19, 3, -77});
+    ambiguous.devices = {device(2, 0x1, 0x10000001), device(4, 0x5, 0x20000001)};
+    const struct {
+        const char *what;
+        sim::BoardDescription board;
+        std::optional<std::uint32_t> irTotal;
+    } cases[] = {
+        {"every length stated", fiveDevices(3), 25},
+        {"no instruction length", fiveDevices(0), std::nullopt},
+        {"candidates", ambiguous, 6},
+        {"no device count", stuck, 25},
+        {"a failing scan", failing, 25},
+    };
+    const nlohmann::json schema = chainSchema();
+    for (const auto &c : cases) {
+        sim::ScanController board(c.board);
+        const nlohmann::json json = nlohmann::json::parse(chainJson(readBoard(board, c.irTotal)).dump());
+        const std::vector<std::string> problems = testing::schemaProblems(schema, json);
+        EXPECT_TRUE(problems.empty()) << c.what << ": " << problems.front();
+    }
 }
 
 }  // namespace
