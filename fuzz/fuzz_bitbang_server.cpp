@@ -5,8 +5,9 @@
 // reply until the server closes the connection.
 //
 // The replies must be exactly those of a reference that feeds the same bytes
-// to a chain of its own one TCK at a time, by the protocol's rules: the
-// server's word-wide runs of shift cycles must give the same bits. The server
+// to a chain of its own one TCK at a time, by the protocol's rules
+// (support/bitbang_reference.h): the server's word-wide runs of shift cycles
+// must give the same bits. The server
 // ends a client at the first byte outside the protocol (or an early "Q");
 // the reference stops there too. A client the server neither answers nor
 // closes within the time limit is a hang.
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "remote/bitbang_server.h"
 #include "remote/socket.h"
 #include "sim/tap_chain.h"
+#include "support/bitbang_reference.h"
 
 namespace {
 
@@ -69,44 +72,6 @@ ServedChain &served() {
     return *chain;
 }
 
-// The protocol, one byte at a time, on a chain of the reference's own.
-class Reference {
-public:
-    // The replies to bytes, up to the first byte that ends the client;
-    // *used is the number of bytes taken, that one included.
-    std::string replies(const std::vector<std::uint8_t> &bytes, std::size_t *used) {
-        std::string out;
-        tck_ = false;
-        latched_ = chain_.tdo();
-        *used = 0;
-        for (std::uint8_t byte : bytes) {
-            ++*used;
-            if (remote::isPinByte(byte)) {
-                const bool tck = remote::pinTck(byte);
-                if (tck && !tck_ && !trst_) chain_.clock(remote::pinTms(byte), remote::pinTdi(byte));
-                if (!tck && tck_) latched_ = chain_.tdo();
-                tck_ = tck;
-            } else if (byte == remote::ReadTdo) {
-                out += latched_ ? static_cast<char>(remote::ReplyHigh) : static_cast<char>(remote::ReplyLow);
-            } else if (remote::isResetByte(byte)) {
-                const bool trst = remote::resetTrst(byte);
-                if (trst && !trst_) chain_.reset();
-                trst_ = trst;
-                if (!tck_) latched_ = chain_.tdo();
-            } else if (byte != remote::BlinkOn && byte != remote::BlinkOff) {
-                break;  // 'Q', or a byte outside the protocol
-            }
-        }
-        return out;
-    }
-
-private:
-    sim::TapChain chain_{chainDevices()};
-    bool tck_ = false;
-    bool trst_ = false;
-    bool latched_ = false;
-};
-
 std::string exchange(std::uint16_t port, const std::vector<std::uint8_t> &bytes) {
     remote::Socket socket;
     std::string error;
@@ -143,12 +108,13 @@ std::string exchange(std::uint16_t port, const std::vector<std::uint8_t> &bytes)
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    static Reference reference;
+    static test::ByteByByteChain reference(chainDevices());
     std::vector<std::uint8_t> bytes = {'t', 'r'};
     bytes.insert(bytes.end(), data, data + size);
     bytes.push_back(remote::Quit);
     std::size_t used = 0;
-    const std::string expected = reference.replies(bytes, &used);
+    const std::string expected = reference.replies(
+        std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()), &used);
     const std::string got = exchange(served().server.port(), bytes);
     // A client ended before its last byte leaves bytes unread, and the close
     // may then reset the connection and lose replies in flight: those must

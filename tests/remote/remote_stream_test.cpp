@@ -14,6 +14,7 @@
 #include "remote/bitbang_protocol.h"
 #include "served_board.h"
 #include "sim/tap_chain.h"
+#include "support/bitbang_reference.h"
 
 namespace morlo::remote {
 namespace {
@@ -59,30 +60,6 @@ std::string randomStream(uint32_t seed, std::size_t bytes) {
     return stream;
 }
 
-// The replies of the chain driven one byte at a time: TMS and TDI taken on the
-// rising edge of TCK (not while TRST is asserted), TDO latched on the falling
-// edge, 'R' answering the latch.
-std::string expectedReplies(const std::string &stream) {
-    sim::TapChain chain(threeDevices());
-    bool tck = false, trst = false, latched = chain.tdo();
-    std::string replies;
-    for (const char c : stream) {
-        const auto byte = static_cast<uint8_t>(c);
-        if (isPinByte(byte)) {
-            if (pinTck(byte) && !tck && !trst) chain.clock(pinTms(byte), pinTdi(byte));
-            if (!pinTck(byte) && tck) latched = chain.tdo();
-            tck = pinTck(byte);
-        } else if (byte == ReadTdo) {
-            replies += latched ? '1' : '0';
-        } else if (isResetByte(byte)) {
-            if (resetTrst(byte) && !trst) chain.reset();
-            trst = resetTrst(byte);
-            if (!tck) latched = chain.tdo();
-        }
-    }
-    return replies;
-}
-
 // Sends the stream and reads every reply at once, so neither side blocks.
 std::string exchange(uint16_t port, const std::string &stream, std::size_t replies) {
     Socket socket;
@@ -113,7 +90,7 @@ TEST(RemoteServerStream, RandomStreamsGiveTheRepliesOfTheChainByteByByte) {
     for (uint32_t seed = 1; seed <= 4; ++seed) {
         test::ServedBoard served(threeDevices());
         const std::string stream = randomStream(seed, 300000);
-        const std::string expected = expectedReplies(stream);
+        const std::string expected = morlo::test::ByteByByteChain(threeDevices()).replies(stream);
         const std::string got = exchange(served.port(), stream, expected.size());
         ASSERT_EQ(got.size(), expected.size()) << "seed " << seed;
         std::size_t first = 0;
