@@ -11,7 +11,9 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh || exit 1
 build=build/coverage
-flags="--coverage -O0"
+# Atomic counters: the thread tests run connects on several threads at once,
+# and plain counters would lose updates there (gcov then reads negative counts).
+flags="--coverage -O0 -fprofile-update=atomic"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORLO_BUILD_BENCH=OFF \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS=--coverage -DCMAKE_SHARED_LINKER_FLAGS=--coverage >/dev/null || exit 1
