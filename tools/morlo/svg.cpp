@@ -108,8 +108,13 @@ public:
         svg_ << "<rect class=\"label-box\" x=\"" << number(chosen.x0) << "\" y=\"" << number(chosen.y0) << "\" width=\""
              << number(chosen.x1 - chosen.x0) << "\" height=\"" << number(chosen.y1 - chosen.y0)
              << "\" fill=\"white\" fill-opacity=\"" << (label.boxed ? "0.85" : "0") << "\"/>";
-        svg_ << "<text" << (label.cssClass.empty() ? "" : " class=\"" + label.cssClass + "\"") << " x=\""
-             << number(chosen.x0 + 3) << "\" y=\"" << number(baseline) << "\" font-size=\"" << label.size
+        // A middle label is centred on its box, so a font narrower than the
+        // estimate still leaves it centred; the others start at the box's left.
+        const bool centred = label.anchor == Anchor::Middle;
+        const double x = centred ? (chosen.x0 + chosen.x1) / 2 : chosen.x0 + 3;
+        const char *textAnchor = centred ? " text-anchor=\"middle\"" : "";
+        svg_ << "<text" << (label.cssClass.empty() ? "" : " class=\"" + label.cssClass + "\"") << " x=\"" << number(x)
+             << "\" y=\"" << number(baseline) << "\"" << textAnchor << " font-size=\"" << label.size
              << "\" font-family=\"sans-serif\" fill=\"" << label.colour << "\">" << escaped(label.text) << "</text>\n";
         return true;
     }
