@@ -26,12 +26,13 @@
 
 namespace morlo::remote {
 
-// The client's result codes (the tool's own range, beside the simulated board's).
-constexpr int32_t RemoteConnectFailed = -9200;   // refused, no answer in time, or no such host
-constexpr int32_t RemoteConnectionLost = -9201;  // the server ended or reset the connection
-constexpr int32_t RemoteBadReply = -9202;        // a reply byte other than '0' or '1'
-constexpr int32_t RemoteTimedOut = -9203;        // no byte moved within the progress timeout
-constexpr int32_t RemoteSocketFailed = -9204;    // any other failure of the socket
+// The client's result codes (the tool's own range, apart from the simulated board's and the integrators'
+// simulated-board library's).
+constexpr int32_t RemoteConnectFailed = -9300;   // refused, no answer in time, or no such host
+constexpr int32_t RemoteConnectionLost = -9301;  // the server ended or reset the connection
+constexpr int32_t RemoteBadReply = -9302;        // a reply byte other than '0' or '1'
+constexpr int32_t RemoteTimedOut = -9303;        // no byte moved within the progress timeout
+constexpr int32_t RemoteSocketFailed = -9304;    // any other failure of the socket
 
 // The meaning of one of the codes above, or a null pointer for any other code.
 const char *remoteResultMeaning(int32_t code);

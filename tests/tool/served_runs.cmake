@@ -50,7 +50,7 @@ morlo_served_test(server_stalled 1 SIGNAL STOP AFTER 0.3 WITHIN 10 ARGS ${long_c
 
 # Without a server, and with targets that are not one.
 morlo_tool_test(remote_refused 1 ARGS connect --target rbb://127.0.0.1:1
-  EXPECT "code -9200: the remote_bitbang server could not be reached" "127\\.0\\.0\\.1:1: connection refused")
+  EXPECT "code -9300: the remote_bitbang server could not be reached" "127\\.0\\.0\\.1:1: connection refused")
 morlo_tool_test(remote_bad_target 2 ARGS connect --target tcp://127.0.0.1:5555 EXPECT "expected rbb://HOST:PORT")
 morlo_tool_test(remote_bad_port 2 ARGS clock --target rbb://127.0.0.1:70000 EXPECT "port must be a number from 1 to 65535")
 morlo_tool_test(remote_with_fault 2 ARGS connect --target rbb://127.0.0.1:5555 --fault 47=-5
