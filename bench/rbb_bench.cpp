@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/scan_records.h"
 #include "morlo/morlo.h"
 #include "remote/bitbang_client.h"
 #include "remote/bitbang_protocol.h"
@@ -90,17 +91,8 @@ void ClientCapturedDrScan(benchmark::State &state) {
     sim::ScanController controller(client);
     ScanAdapter &adapter = *controller.adapter();
     std::vector<uint32_t> out(ScanBits / 32, 0x5533CCAAu), in(ScanBits / 32);
-    ScanRecord record{};
-    record.entry = MRL_ENTRY_FROM_CURRENT;
-    record.registerId = MRL_REGISTER_DATA;
-    record.exitPath = MRL_EXIT_SHORTEST;
-    record.endState = MRL_TAP_PAUSE_DR;
-    record.bitCount = ScanBits;
-    DataDescriptor data{};
-    data.segments = 1;
-    data.format = MRL_DATA_WORD_ARRAY;
-    data.outBits = out.data();
-    data.inBits = in.data();
+    const ScanRecord record = bufferRecord(MRL_ENTRY_FROM_CURRENT, MRL_REGISTER_DATA, MRL_TAP_PAUSE_DR, ScanBits);
+    const DataDescriptor data = dataDescriptor(MRL_DATA_WORD_ARRAY, out.data(), in.data());
     uint64_t cycles = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {

@@ -1,5 +1,6 @@
 #include "tools/morlo/chain_view.h"
 
+#include "base/scan_records.h"
 #include "sim/bit_register.h"
 
 namespace morlo::tool {
@@ -14,9 +15,6 @@ constexpr std::uint32_t UnknownIrFill = 1u << 16;
 // Ones that must come back after a path, proving where it ends.
 constexpr std::uint32_t TrailBits = 32;
 constexpr std::uint32_t IdcodeBits = 32;
-
-// The constant columns of a buffer scan record, as the library sends them.
-constexpr std::uint32_t ScanWord4 = 2, ScanWord5 = 4, ScanWord7 = 4;
 
 bool allOnes(const std::vector<bool> &bits, std::size_t from, std::size_t count) {
     if (from + count > bits.size()) return false;
@@ -59,9 +57,7 @@ public:
     }
 
     bool move(std::uint32_t endState, const char *step) {
-        ScanRecord record{};
-        record.exitPath = MRL_EXIT_SHORTEST;
-        record.endState = endState;
+        const ScanRecord record = moveRecord(MRL_EXIT_SHORTEST, endState);
         return succeeded(step, adapter_.MoveTo(context_, &record, nullptr, 1));
     }
 
@@ -72,20 +68,12 @@ public:
         const std::size_t count = tdi.size() + extraBits_;
         std::vector<std::uint32_t> out(sim::wordsFor(count), 0xFFFFFFFFu), in(out.size(), 0);
         for (std::size_t i = 0; i < tdi.size(); ++i) sim::setBitAt(out.data(), i, tdi[i]);
-        ScanRecord record{};
-        record.entry = MRL_ENTRY_FROM_CURRENT;
-        record.registerId = registerId;
-        record.exitPath = MRL_EXIT_SHORTEST;
-        record.endState = registerId == MRL_REGISTER_INSTRUCTION ? MRL_TAP_PAUSE_IR : MRL_TAP_PAUSE_DR;
-        record.word4 = ScanWord4;
-        record.word5 = ScanWord5;
-        record.word7 = ScanWord7;
-        record.bitCount = static_cast<std::uint32_t>(count);
-        DataDescriptor data{};
-        data.segments = 1;
-        data.format = MRL_DATA_WORD_ARRAY;
-        data.outBits = out.data();
-        data.inBits = in.data();
+        // Sent as the library sends its buffer scans.
+        const ScanRecord record = bufferRecord(
+            MRL_ENTRY_FROM_CURRENT, registerId,
+            registerId == MRL_REGISTER_INSTRUCTION ? MRL_TAP_PAUSE_IR : MRL_TAP_PAUSE_DR,
+            static_cast<std::uint32_t>(count));
+        const DataDescriptor data = dataDescriptor(MRL_DATA_WORD_ARRAY, out.data(), in.data());
         if (!succeeded(step, adapter_.ScanInOut(context_, &record, &data))) return false;
         captured->resize(tdi.size());
         for (std::size_t i = 0; i < tdi.size(); ++i) (*captured)[i] = sim::bitAt(in.data(), i + extraBits_);
