@@ -53,6 +53,7 @@ ScanController::ScanController(const BoardDescription &board, ScanWire *outside)
       faults_(board_.faults),
       clock_(board_.startSetting, board_.maxWorkingHz, board_.measureFactor),
       boardWire_(outside != nullptr ? nullptr : std::make_unique<BoardWire>(board_, clock_)),
+      outside_(outside),
       engine_(outside != nullptr ? *outside : *boardWire_, outside != nullptr ? TapStart::Unknown : TapStart::Reset),
       linkDelay_(board_.linkDelayStart),
       endOnce_(board_.endDelayOnce),
@@ -254,7 +255,8 @@ int32_t ScanController::getClockCaps(uint8_t *canProgram, uint8_t *canMeasure) {
 int32_t ScanController::programClock(uint8_t, uint32_t program, uint32_t setting) {
     if (!board_.canProgram) return BoardRequestRefused;
     clock_.program(program, setting);
-    return 0;
+    if (outside_ == nullptr || !outside_->hasClock() || setting == NoClockSetting) return 0;
+    return outside_->setClock(clock_.hz(), &wireClockHz_);
 }
 
 int32_t ScanController::measureClock(uint32_t *hz) {

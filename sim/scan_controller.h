@@ -9,7 +9,9 @@
 // The same controller also runs in front of a wire it does not simulate (a
 // remote_bitbang server, say): ScanController remote(wire). It then says what
 // it can honestly know: a programmable clock whose setting is kept and
-// announced but has no effect on the wire, no clock measurement, no extra
+// announced but has no effect on the wire (unless the wire has a clock of its
+// own: then each programmed setting is forwarded to it and the clock the wire
+// set is kept beside it, wireClockHz()), no clock measurement, no extra
 // pipeline bits, no link delay to adjust and no IEEE 1149.7 adapter; the TAP
 // is taken to Test-Logic-Reset before the first request.
 //
@@ -90,6 +92,9 @@ public:
     uint32_t endDelayOnce() const { return endOnce_; }
     uint32_t endDelayMany() const { return endMany_; }
     uint32_t announcedHz() const { return announcedHz_; }
+    // The clock an outside wire with a clock of its own set for the last
+    // programmed setting; 0 before one, and for every other wire.
+    double wireClockHz() const { return wireClockHz_; }
     uint8_t clockMode() const { return clockMode_; }
     const std::vector<int32_t> &failureReports() const { return failures_; }
     const std::vector<ResetScanCall> &resetScans() const { return resets_; }
@@ -140,6 +145,7 @@ private:
     FaultSwitches faults_;
     ClockModel clock_;
     std::unique_ptr<BoardWire> boardWire_;
+    ScanWire *outside_;
     ScanEngine engine_;
     ScanAdapter table_{};
 
@@ -150,6 +156,7 @@ private:
     uint32_t endOnce_;
     uint32_t endMany_;
     uint32_t announcedHz_ = 0;
+    double wireClockHz_ = 0;
     uint8_t clockMode_ = 0;
     std::vector<int32_t> failures_;
     std::vector<ResetScanCall> resets_;

@@ -452,5 +452,41 @@ TEST(ScanControllerFaults, BadDescriptionIsRefusedWithEveryProblem) {
     }
 }
 
+// A wire with a clock of its own: whole megahertz only, the one at or below
+// the request; a wire's failure to set it is the slot's answer.
+struct MegahertzWire final : ScanWire {
+    int32_t clockTms(const uint32_t *, uint32_t) override { return 0; }
+    int32_t shift(const uint32_t *, uint64_t, uint32_t *) override { return 0; }
+    bool hasClock() const override { return clocked; }
+    int32_t setClock(double hz, double *setHz) override {
+        asked.push_back(hz);
+        *setHz = std::floor(hz / 1e6) * 1e6;
+        return failure;
+    }
+    bool clocked = true;
+    int32_t failure = 0;
+    std::vector<double> asked;
+};
+
+TEST(ScanController, ForwardsEachProgrammedSettingToAWireWithAClock) {
+    MegahertzWire wire;
+    ScanController controller(wire);
+    const ScanAdapter &a = *controller.adapter();
+    ASSERT_EQ(a.ProgramClock(controller.context(), 1, 4, 0x0326), 0);  // 8 * (1 + 38/64) = 12.75 MHz
+    EXPECT_EQ(wire.asked, std::vector<double>({12.75e6}));
+    EXPECT_EQ(controller.wireClockHz(), 12e6);
+    ASSERT_EQ(a.ProgramClock(controller.context(), 1, 4, NoClockSetting), 0);  // keeps the clock: nothing to set
+    EXPECT_EQ(wire.asked.size(), 1u);
+    wire.failure = -9400;
+    EXPECT_EQ(a.ProgramClock(controller.context(), 1, 4, 0x0400), -9400);
+
+    MegahertzWire unclocked;
+    unclocked.clocked = false;
+    ScanController plain(unclocked);
+    ASSERT_EQ(plain.adapter()->ProgramClock(plain.context(), 1, 4, 0x0400), 0);
+    EXPECT_TRUE(unclocked.asked.empty());
+    EXPECT_EQ(plain.wireClockHz(), 0);
+}
+
 }  // namespace
 }  // namespace morlo::sim
