@@ -1,6 +1,7 @@
 #include "remote/bitbang_client.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "remote/bitbang_protocol.h"
 #include "sim/bit_register.h"
@@ -13,6 +14,8 @@ namespace {
 constexpr uint64_t CyclesPerWrite = 16384;
 constexpr std::size_t ReadSize = 65536;
 constexpr int SocketBufferBytes = 1 << 20;
+// The longest single wait with a watch: how soon an interrupt is seen.
+constexpr int WatchSliceMs = 50;
 
 struct CodeMeaning {
     int32_t code;
@@ -24,6 +27,8 @@ constexpr CodeMeaning Meanings[] = {
     {RemoteBadReply, "the remote_bitbang server answered a byte that is not '0' or '1'"},
     {RemoteTimedOut, "the remote_bitbang server moved no byte within the progress timeout"},
     {RemoteSocketFailed, "the connection to the remote_bitbang server failed"},
+    {RemoteInterrupted, "the run was interrupted while it waited for the remote_bitbang server"},
+    {RemoteDeadlinePassed, "the run's deadline passed while it waited for the remote_bitbang server"},
 };
 
 }  // namespace
@@ -74,6 +79,39 @@ int32_t BitbangClient::fail(int32_t code, const std::string &what) {
     return code;
 }
 
+// The run's watch: a failure once it was interrupted or its deadline passed.
+int32_t BitbangClient::watched() {
+    sim::WireWatch *watch = options_.watch;
+    if (watch == nullptr) return 0;
+    if (watch->interrupted) return fail(RemoteInterrupted, "the run was interrupted " + progress());
+    if (watch->pastDeadline()) return fail(RemoteDeadlinePassed, "the run's deadline passed " + progress());
+    return 0;
+}
+
+// Waits until the socket can receive (wantRead) or send (wantWrite): no byte
+// able to move for the progress timeout fails, and with a watch the wait goes
+// in short slices, so that an interrupt or the deadline ends it soon.
+int32_t BitbangClient::wait(bool wantRead, bool wantWrite, uint64_t awaited, bool *readable, bool *writable) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point limit = Clock::now() + std::chrono::milliseconds(options_.progressTimeoutMs);
+    std::string error;
+    for (;;) {
+        if (int32_t result = watched()) return result;
+        Clock::time_point until = limit;
+        if (options_.watch != nullptr)
+            until = std::min({until, Clock::now() + std::chrono::milliseconds(WatchSliceMs), options_.watch->deadline});
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0 && until == limit)
+            return fail(RemoteTimedOut, "no byte moved for " + std::to_string(options_.progressTimeoutMs) +
+                                            " ms (the progress timeout) " + progress() + ", " +
+                                            std::to_string(awaited) + " replies awaited");
+        if (!socket_.waitFor(wantRead, wantWrite, static_cast<int>(std::max<int64_t>(left, 0)), readable, writable,
+                             &error))
+            return fail(RemoteSocketFailed, "waiting for the socket failed (" + error + ") " + progress());
+        if (*readable || *writable) return 0;
+    }
+}
+
 // One wait on the socket and what it then allows: sending bytes [*sent, size)
 // of out_, and receiving up to awaited replies, bit *answered on into tdo
 // (when not null).
@@ -81,12 +119,7 @@ int32_t BitbangClient::pump(std::size_t size, std::size_t *sent, uint64_t awaite
     std::string error;
     const bool wantWrite = *sent < size;
     bool readable = false, writable = false;
-    if (!socket_.waitFor(awaited > 0, wantWrite, options_.progressTimeoutMs, &readable, &writable, &error))
-        return fail(RemoteSocketFailed, "waiting for the socket failed (" + error + ") " + progress());
-    if (!readable && !writable)
-        return fail(RemoteTimedOut, "no byte moved for " + std::to_string(options_.progressTimeoutMs) +
-                                        " ms (the progress timeout) " + progress() + ", " + std::to_string(awaited) +
-                                        " replies awaited");
+    if (int32_t result = wait(awaited > 0, wantWrite, awaited, &readable, &writable)) return result;
     if (readable) {
         std::size_t got = 0;
         switch (socket_.receive(in_.data(), static_cast<std::size_t>(std::min<uint64_t>(in_.size(), awaited)), &got,
@@ -133,13 +166,15 @@ template <typename LowByte>
 int32_t BitbangClient::transfer(uint64_t count, bool sampled, LowByte lowByte, uint32_t *tdo) {
     if (failed_ != 0) return failed_;
     if (!socket_.open()) return fail(RemoteSocketFailed, "not connected");
-    uint64_t encoded = 0, asked = 0, answered = 0;
+    uint64_t encoded = 0, asked = 0, answered = 0, batchFirst = 0, counted = 0;
     std::size_t batch = 0, sent = 0;
+    const std::size_t bytesPerCycle = sampled ? 3 : 2;
     while (encoded < count || sent < batch || answered < asked) {
         if (sent == batch && encoded < count) {
             // The next batch, as far as the replies in flight allow.
             uint64_t room = CyclesPerWrite;
             if (sampled) room = std::min<uint64_t>(room, options_.repliesInFlight - (asked - answered));
+            batchFirst = encoded;
             uint8_t *byte = out_.data();
             for (const uint64_t end = std::min(count, encoded + room); encoded < end; ++encoded) {
                 const uint8_t low = lowByte(encoded);
@@ -152,6 +187,12 @@ int32_t BitbangClient::transfer(uint64_t count, bool sampled, LowByte lowByte, u
             if (sampled) asked = encoded;
         }
         if (int32_t result = pump(batch, &sent, asked - answered, &answered, tdo)) return result;
+        if (options_.watch != nullptr) {
+            // The cycles whose bytes have all gone out.
+            const uint64_t cycles = batchFirst + sent / bytesPerCycle;
+            options_.watch->cyclesMoved += cycles - counted;
+            counted = cycles;
+        }
     }
     return 0;
 }

@@ -11,7 +11,9 @@
 // Requests go out in large writes while the replies are read as they come
 // (one poll or select for both), with at most repliesInFlight 'R' bytes
 // unanswered, so that no server is flooded with unread replies. No byte moved
-// for progressTimeoutMs ends the request. Every failure answers one of the
+// for progressTimeoutMs ends the request, and so does the run's watch (when
+// given) once it is interrupted or its deadline passed; the watch counts the
+// TCK cycles sent. Every failure answers one of the
 // codes below and leaves a text in failure() that names host:port, what
 // happened and after how many bytes; the client stays failed from then on
 // (the stream is out of step) and every later call answers the same code.
@@ -23,6 +25,7 @@
 
 #include "remote/socket.h"
 #include "sim/scan_wire.h"
+#include "sim/wire_watch.h"
 
 namespace morlo::remote {
 
@@ -33,6 +36,8 @@ constexpr int32_t RemoteConnectionLost = -9301;  // the server ended or reset th
 constexpr int32_t RemoteBadReply = -9302;        // a reply byte other than '0' or '1'
 constexpr int32_t RemoteTimedOut = -9303;        // no byte moved within the progress timeout
 constexpr int32_t RemoteSocketFailed = -9304;    // any other failure of the socket
+constexpr int32_t RemoteInterrupted = -9305;     // the run was interrupted (the watch's interrupted)
+constexpr int32_t RemoteDeadlinePassed = -9306;  // the run's deadline passed (the watch's deadline)
 
 // The meaning of one of the codes above, or a null pointer for any other code.
 const char *remoteResultMeaning(int32_t code);
@@ -42,6 +47,8 @@ struct ClientOptions {
     // Generous: a simulator may take milliseconds per TCK while its target idles.
     int progressTimeoutMs = 30000;
     uint32_t repliesInFlight = 65536;
+    // The run's watch (may be null); it must outlive the client.
+    sim::WireWatch *watch = nullptr;
 };
 
 class BitbangClient final : public sim::ScanWire {
@@ -70,6 +77,8 @@ private:
     template <typename LowByte>
     int32_t transfer(uint64_t count, bool sampled, LowByte lowByte, uint32_t *tdo);
     int32_t pump(std::size_t size, std::size_t *sent, uint64_t awaited, uint64_t *answered, uint32_t *tdo);
+    int32_t wait(bool wantRead, bool wantWrite, uint64_t awaited, bool *readable, bool *writable);
+    int32_t watched();
     int32_t fail(int32_t code, const std::string &what);
     std::string progress() const;
 

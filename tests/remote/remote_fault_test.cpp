@@ -5,6 +5,7 @@
 // serving the next client with bounded memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -154,6 +155,67 @@ TEST(RemoteClientFaults, EachServerFaultEndsTheRequestWithItsCodeAndPlace) {
         EXPECT_EQ(sampledScan(client), fault.code) << fault.name;
         // No hang: well within the 10 s a fake server waits at most.
         EXPECT_LT(Clock::now() - start, std::chrono::seconds(8)) << fault.name;
+    }
+}
+
+// Answers every 'R' that came with '0', one byte every 100 ms, until the client leaves or 10 s passed.
+void trickle(Socket &client) {
+    std::size_t owed = 0;
+    for (const auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end;) {
+        const std::string asked = readBytes(client, 4096, 100);
+        owed += static_cast<std::size_t>(std::count(asked.begin(), asked.end(), static_cast<char>(ReadTdo)));
+        if (owed == 0) continue;
+        std::size_t moved = 0;
+        std::string error;
+        const uint8_t zero = ReplyLow;
+        if (client.send(&zero, 1, &moved, &error) == Io::Done) owed -= moved;
+        if (moved == 0 && asked.empty()) return;  // the client is gone
+    }
+}
+
+struct WatchCase {
+    const char *name;
+    FakeServer::Behaviour server;
+    std::function<void(sim::WireWatch &)> during;  // runs in a thread beside the scan
+    int32_t code;
+    const char *failure;
+};
+
+// A run's watch ends a request that waits on a server long before the
+// progress timeout: at once when the run is interrupted, and when its
+// deadline passes even though the server still moves a byte now and then.
+TEST(RemoteClientFaults, TheRunsWatchEndsAWaitingRequest) {
+    const std::vector<WatchCase> cases = {
+        {"interrupted while the server never answers", [](Socket &client) { readBytes(client, 1u << 20, 1500); },
+         [](sim::WireWatch &watch) {
+             std::this_thread::sleep_for(std::chrono::milliseconds(200));
+             watch.interrupted = true;
+         },
+         RemoteInterrupted, "the run was interrupted after "},
+        {"the deadline passes while the server never answers",
+         [](Socket &client) { readBytes(client, 1u << 20, 1500); },
+         [](sim::WireWatch &watch) { watch.deadline = Clock::now() + std::chrono::milliseconds(300); },
+         RemoteDeadlinePassed, "the run's deadline passed after "},
+        {"the deadline passes while the server trickles a reply every 100 ms", trickle,
+         [](sim::WireWatch &watch) { watch.deadline = Clock::now() + std::chrono::milliseconds(700); },
+         RemoteDeadlinePassed, "the run's deadline passed after "},
+    };
+    for (const WatchCase &watchCase : cases) {
+        FakeServer server(watchCase.server);
+        sim::WireWatch watch;
+        BitbangClient client;
+        ClientOptions options;
+        options.progressTimeoutMs = 5000;
+        options.watch = &watch;
+        ASSERT_EQ(client.connect("127.0.0.1", server.port(), options), 0) << watchCase.name << ": " << client.failure();
+        const auto start = Clock::now();
+        std::thread during([&] { watchCase.during(watch); });
+        EXPECT_EQ(sampledScan(client), watchCase.code) << watchCase.name << ": " << client.failure();
+        during.join();
+        EXPECT_NE(client.failure().find(watchCase.failure), std::string::npos)
+            << watchCase.name << ": " << client.failure();
+        // Well within the progress timeout.
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500)) << watchCase.name;
     }
 }
 

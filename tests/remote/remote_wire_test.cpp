@@ -155,6 +155,30 @@ TEST(RemoteWire, FewRepliesInFlightCarryALongScan) {
     EXPECT_EQ(client.repliesReceived(), bits);  // the fill samples nothing
 }
 
+// The run's watch counts every TCK cycle sent, sampled or not, and a watch
+// that is neither interrupted nor past its deadline changes nothing.
+TEST(RemoteWire, TheWatchCountsTheCyclesSent) {
+    test::ServedBoard served(fiveDevices());
+    sim::WireWatch watch;
+    watch.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    BitbangClient client;
+    ClientOptions options;
+    options.watch = &watch;
+    options.repliesInFlight = 1000;
+    ASSERT_EQ(client.connect("127.0.0.1", served.port(), options), 0) << client.failure();
+    const uint32_t toShiftDr = 0x2;  // TMS 0, 1, 0, 0 from Run-Test/Idle or Test-Logic-Reset
+    ASSERT_EQ(client.clockTms(&toShiftDr, 4), 0) << client.failure();
+    const std::vector<uint32_t> out = noise(sim::wordsFor(40000), 11);
+    std::vector<uint32_t> in(out.size(), 0);
+    ASSERT_EQ(client.shift(out.data(), 40000, in.data()), 0) << client.failure();
+    EXPECT_EQ(watch.cyclesMoved, 40004u);
+    const uint32_t toShiftAgain = 0x5;  // TMS 1, 0, 1, 0, 0: Exit1-DR, Update-DR, Run-Test/Idle, ..., Shift-DR
+    ASSERT_EQ(client.clockTms(&toShiftAgain, 5), 0) << client.failure();
+    ASSERT_EQ(client.shift(out.data(), 30000, nullptr), 0) << client.failure();
+    EXPECT_EQ(watch.cyclesMoved, 70009u);
+    EXPECT_EQ(client.repliesReceived(), 40000u);
+}
+
 // One client at a time: a second one waits in the listen backlog, its
 // requests unanswered, and is served once the first has left.
 TEST(RemoteWire, ASecondClientIsServedAfterTheFirstLeaves) {
