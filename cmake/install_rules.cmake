@@ -1,5 +1,5 @@
 # What `cmake --install` puts where, below the prefix:
-#   include/morlo/          morlo.h, result_codes.h, simboard.h
+#   include/morlo/          morlo.h, result_codes.h, clock_records.h, simboard.h
 #   lib/ (Linux)            libpxkmorlo.so.1.0.0 with its SONAME link libpxkmorlo.so.1 and
 #                           libpxkmorlo.so; the same for libmorlosim
 #   bin/ and lib/ (Windows) pxkmorlo.dll and morlosim.dll; their import libraries and .def files
@@ -25,6 +25,7 @@ install(TARGETS ${MORLO_INSTALLED_LIBRARIES} EXPORT pxkmorloTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/morlo/morlo.h ${PROJECT_SOURCE_DIR}/include/morlo/result_codes.h
+  ${PROJECT_SOURCE_DIR}/include/morlo/clock_records.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/morlo)
 if(MINGW)
   foreach(library ${MORLO_INSTALLED_LIBRARIES})

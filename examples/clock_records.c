@@ -1,15 +1,6 @@
 #include "clock_records.h"
 
-#include <math.h>
 #include <stdio.h>
-
-#define NO_CLOCK_SETTING 0x10000u
-
-static unsigned kind_of(uint32_t tag) { return tag & 0xFu; }
-static unsigned index_of(uint32_t tag) { return (tag >> 8) & 0xFu; }
-static uint32_t step_of(uint32_t tag) { return tag & 0xF000u; }
-static unsigned outcome_of(uint32_t tag) { return (tag >> 16) & 0xFu; }
-static unsigned repeat_of(uint32_t tag) { return tag >> 20; }
 
 /* Value records (kind 1) by index. */
 static const char *const value_names[] = {
@@ -25,37 +16,38 @@ static const char *const value_names[] = {
 };
 static const char *const value_units[] = {"Hz", "Hz", "Hz", "Hz", "Hz", "Hz", "bits", "bits", "bits"};
 
-/* Status records (kind 6), whole tags. */
+/* Status records, whole tags. */
 struct status_name {
     uint32_t tag;
     const char *text;
 };
 static const struct status_name status_names[] = {
-    {0x12006u, "calibration pass: within a sixteenth of the expected frequency"},
-    {0x21006u, "calibration pass: a sixteenth or more off"},
-    {0x3006u, "path lengths taken from the configuration"},
-    {0x5006u, "plain branch, data test skipped"},
-    {0x7006u, "fixed branch, data test skipped"},
+    {MRL_STATUS_TAG(MRL_STEP_CALIBRATION_WITHIN, MRL_STATUS_PASSED),
+     "calibration pass: within a sixteenth of the expected frequency"},
+    {MRL_STATUS_TAG(MRL_STEP_CALIBRATION_OFF, MRL_STATUS_BAD), "calibration pass: a sixteenth or more off"},
+    {MRL_STATUS_TAG(MRL_STEP_LENGTHS_CONFIGURED, MRL_STATUS_SKIPPED), "path lengths taken from the configuration"},
+    {MRL_STATUS_TAG(MRL_STEP_PLAIN_BRANCH, MRL_STATUS_SKIPPED), "plain branch, data test skipped"},
+    {MRL_STATUS_TAG(MRL_STEP_FIXED_BRANCH, MRL_STATUS_SKIPPED), "fixed branch, data test skipped"},
 };
 
-/* Scan-test records (kind 14): where the test ran, by step code. */
+/* Scan-test records: where the test ran, by step. */
 struct step_name {
     uint32_t step;
     const char *text;
 };
 static const struct step_name step_names[] = {
-    {0x4000u, "path length measurement"},
-    {0x5000u, "plain branch"},
-    {0x7000u, "fixed branch"},
-    {0x8000u, "clock search, first climbing try"},
-    {0x9000u, "clock search, climbing try"},
-    {0xA000u, "clock search, first bisection try"},
-    {0xB000u, "clock search, bisection try"},
-    {0xD000u, "clock search, first retreat try"},
-    {0xC000u, "clock search, retreat try"},
+    {MRL_STEP_PATH_MEASUREMENT, "path length measurement"},
+    {MRL_STEP_PLAIN_BRANCH, "plain branch"},
+    {MRL_STEP_FIXED_BRANCH, "fixed branch"},
+    {MRL_STEP_CLIMB_FIRST, "clock search, first climbing try"},
+    {MRL_STEP_CLIMB_LATER, "clock search, climbing try"},
+    {MRL_STEP_BISECT_FIRST, "clock search, first bisection try"},
+    {MRL_STEP_BISECT_LATER, "clock search, bisection try"},
+    {MRL_STEP_RETREAT_FIRST, "clock search, first retreat try"},
+    {MRL_STEP_RETREAT_LATER, "clock search, retreat try"},
 };
 
-/* Scan-test outcomes 3 to 11. */
+/* Scan-test outcomes from MRL_OUTCOME_PASSED to MRL_OUTCOME_DR_CONSTANT. */
 static const char *const outcome_names[] = {
     "pass",
     "data mismatch",
@@ -67,20 +59,16 @@ static const char *const outcome_names[] = {
     "data mismatch, instruction path constant",
     "data mismatch, data path constant",
 };
-#define FIRST_OUTCOME 3u
 
 #define COUNT(array) (sizeof(array) / sizeof((array)[0]))
 
 void mrl_describe_setting(uint32_t setting, char *text, size_t size) {
-    if (setting == NO_CLOCK_SETTING) {
+    if (setting == MRL_NO_CLOCK_SETTING) {
         snprintf(text, size, "no setting");
         return;
     }
-    /* bits 8..15 a signed exponent e, bits 0..7 a fraction m: 2^e * (1 + m/64) MHz */
-    const int exponent = (int)(int8_t)((setting >> 8) & 0xFFu);
-    const unsigned fraction = setting & 0xFFu;
-    const double mhz = ldexp(1.0 + fraction / 64.0, exponent);
-    snprintf(text, size, "(%d,%u) %.6g MHz", exponent, fraction, mhz);
+    snprintf(text, size, "(%d,%u) %.6g MHz", mrl_clock_setting_exponent(setting), mrl_clock_setting_fraction(setting),
+             mrl_clock_setting_mhz(setting));
 }
 
 static const char *status_text(uint32_t tag) {
@@ -96,13 +84,13 @@ static const char *step_text(uint32_t step) {
 }
 
 static const char *outcome_text(unsigned outcome) {
-    if (outcome < FIRST_OUTCOME || outcome - FIRST_OUTCOME >= COUNT(outcome_names)) return NULL;
-    return outcome_names[outcome - FIRST_OUTCOME];
+    if (outcome < MRL_OUTCOME_PASSED || outcome - MRL_OUTCOME_PASSED >= COUNT(outcome_names)) return NULL;
+    return outcome_names[outcome - MRL_OUTCOME_PASSED];
 }
 
 static unsigned decode_value(uint32_t tag, uint32_t value, char *text, size_t size) {
-    const unsigned index = index_of(tag);
-    if (tag != (index << 8 | MRL_RECORD_KIND_VALUE) || index >= COUNT(value_names)) return 0;
+    const unsigned index = MRL_RECORD_INDEX(tag);
+    if (tag != MRL_VALUE_TAG(index) || index >= COUNT(value_names)) return 0;
     snprintf(text, size, "%s %lu %s", value_names[index], (unsigned long)value, value_units[index]);
     return MRL_RECORD_KIND_VALUE;
 }
@@ -112,7 +100,7 @@ static unsigned decode_status(uint32_t tag, uint32_t value, char *text, size_t s
     char setting[48];
     if (meaning == NULL) return 0;
     mrl_describe_setting(value, setting, sizeof setting);
-    if (tag == 0x3006u)
+    if (MRL_RECORD_STEP(tag) == MRL_STEP_LENGTHS_CONFIGURED)
         snprintf(text, size, "%s", meaning);
     else
         snprintf(text, size, "%s, at %s", meaning, setting);
@@ -120,11 +108,13 @@ static unsigned decode_status(uint32_t tag, uint32_t value, char *text, size_t s
 }
 
 static unsigned decode_scan_test(uint32_t tag, uint32_t value, char *text, size_t size) {
-    const char *where = step_text(step_of(tag));
-    const char *outcome = outcome_text(outcome_of(tag));
-    const unsigned repeat = repeat_of(tag);
+    const char *where = step_text(MRL_RECORD_STEP(tag));
+    const char *outcome = outcome_text(MRL_RECORD_OUTCOME(tag));
+    const unsigned repeat = MRL_RECORD_REPEAT(tag);
     char setting[48];
-    if (where == NULL || outcome == NULL || (tag & 0xF00u) != 0 || (repeat != 1 && repeat != 4)) return 0;
+    if (where == NULL || outcome == NULL || (tag & 0xF00u) != 0 ||
+        (repeat != MRL_REPEAT_SINGLE && repeat != MRL_REPEAT_CLIMB))
+        return 0;
     mrl_describe_setting(value, setting, sizeof setting);
     snprintf(text, size, "%s at %s: %s", where, setting, outcome);
     return MRL_RECORD_KIND_SCAN_TEST;
@@ -132,7 +122,7 @@ static unsigned decode_scan_test(uint32_t tag, uint32_t value, char *text, size_
 
 unsigned mrl_decode_record(uint32_t tag, uint32_t value, char *text, size_t size) {
     unsigned kind = 0;
-    switch (kind_of(tag)) {
+    switch (MRL_RECORD_KIND(tag)) {
     case MRL_RECORD_KIND_VALUE: kind = decode_value(tag, value, text, size); break;
     case MRL_RECORD_KIND_STATUS: kind = decode_status(tag, value, text, size); break;
     case MRL_RECORD_KIND_SCAN_TEST: kind = decode_scan_test(tag, value, text, size); break;

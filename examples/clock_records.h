@@ -3,10 +3,8 @@
  * connects (ConnectScanPath, slot 2): pairs of a 32-bit tag and a 32-bit
  * value on adapter channel 2, in the order the library worked.
  *
- * Tag fields: bits 0..3 the kind (1 value, 6 status, 14 scan test), 8..11
- * which value (value records), 12..15 the step, 16..19 the outcome (status
- * and scan-test records), 20..31 the repeat count (scan-test records).
- * docs/integration.md lists every tag.
+ * The tag fields, kinds, steps and outcomes are those of the installed
+ * header morlo/clock_records.h; docs/integration.md lists every tag.
  */
 #ifndef MORLO_EXAMPLES_CLOCK_RECORDS_H
 #define MORLO_EXAMPLES_CLOCK_RECORDS_H
@@ -14,9 +12,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#define MRL_RECORD_KIND_VALUE 1u
-#define MRL_RECORD_KIND_STATUS 6u
-#define MRL_RECORD_KIND_SCAN_TEST 14u
+#include "morlo/clock_records.h"
 
 /* Writes one line in words for the record into text (NUL-terminated, cut to
  * size), e.g. "calibration pass 1: measured 500000 Hz" or

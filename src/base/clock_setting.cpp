@@ -1,10 +1,9 @@
 // The ClockSetting operations: packing, conversion to hertz, ordering, the
 // step arithmetic of the clock search, the rescaling subtraction and the two
 // conversions into settings. All pure; only the hertz and real conversions use
-// floating point.
+// floating point, and those two are the public header's.
 #include "base/clock_setting.h"
 
-#include <cmath>
 #include <cstdint>
 
 namespace morlo {
@@ -46,8 +45,7 @@ void UnpackClockSetting(ClockSetting setting, std::int8_t *exponent, std::uint8_
 }
 
 std::int64_t ClockSettingToHz(ClockSetting setting) {
-    const double hz = std::ldexp(1.0, exponentOf(setting)) *
-                      (static_cast<double>(fractionOf(setting)) / FractionDivisor + 1.0) * 1000000.0;
+    const double hz = mrl_clock_setting_hz(setting);
     // The widest exponents give more hertz than 64 bits hold: saturate rather
     // than convert out of range.
     constexpr double limit = 9223372036854775807.0;
@@ -112,21 +110,7 @@ void SubtractClockSetting(ClockSetting *setting, ClockSetting other) {
     }
 }
 
-ClockSetting ClockSettingFromReal(double value) {
-    // Only positive finite values whose octave fits the exponent byte have a
-    // setting; anything else has none rather than a wrapped one.
-    if (!(value > 0.0) || !std::isfinite(value)) return NoClockSetting;
-    int binaryExponent = 0;
-    const double mantissa = std::frexp(value, &binaryExponent);
-    int exponent = binaryExponent - 1;
-    int fraction = static_cast<int>((2.0 * mantissa - 1.0) * FractionDivisor + 0.5);
-    if (fraction >= static_cast<int>(FractionDivisor)) {
-        exponent += 1;
-        fraction = 0;
-    }
-    if (exponent < INT8_MIN || exponent > INT8_MAX) return NoClockSetting;
-    return PackClockSetting(static_cast<std::int8_t>(exponent), static_cast<std::uint8_t>(fraction));
-}
+ClockSetting ClockSettingFromReal(double value) { return mrl_clock_setting_from_mhz(value); }
 
 ClockSetting ClockSettingFromHalfMegahertz(std::uint32_t hz) {
     std::uint64_t base = 500000u;

@@ -1,15 +1,19 @@
 // The ClockSetting: a test-clock frequency of 2^e * (1 + m/64) MHz, with the
 // signed exponent e in bits 8..15 and the fraction m (0..63) in bits 0..7.
-// 0x10000 (NoClockSetting) marks "no setting". All operations are pure.
+// 0x10000 (NoClockSetting) marks "no setting". All operations are pure. The
+// conversions to and from frequencies are the public header's, so a caller
+// computes exactly what the library does.
 #pragma once
 
 #include <cstdint>
+
+#include "morlo/clock_records.h"
 
 namespace morlo {
 
 using ClockSetting = std::uint32_t;
 
-constexpr ClockSetting NoClockSetting = 0x10000u;
+constexpr ClockSetting NoClockSetting = MRL_NO_CLOCK_SETTING;
 
 constexpr ClockSetting packClock(int exponent, unsigned fraction) {
     return ((static_cast<unsigned>(exponent) & 0xFFu) << 8) | (fraction & 0xFFu);

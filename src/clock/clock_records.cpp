@@ -12,20 +12,22 @@ struct ScanErrorOutcome {
     std::int32_t result;
     std::uint32_t outcome;
 };
-constexpr ScanErrorOutcome ScanErrorOutcomes[] = {{-350, 6}, {-351, 7}, {-352, 8}, {-353, 9}};
-
-constexpr std::uint32_t OutcomePassed = 3;
-constexpr std::uint32_t OutcomeMismatch = 4;
-constexpr std::uint32_t OutcomeOtherError = 5;
-constexpr std::uint32_t OutcomeIrConstant = 10;
-constexpr std::uint32_t OutcomeDrConstant = 11;
-
-constexpr std::uint32_t StatusSkipped = 0;
-constexpr std::uint32_t StatusPassed = 0x10000;
-constexpr std::uint32_t StatusBad = 0x20000;
+constexpr ScanErrorOutcome ScanErrorOutcomes[] = {
+    {-350, MRL_OUTCOME_SCAN_ERROR_350},
+    {-351, MRL_OUTCOME_SCAN_ERROR_350 + 1},
+    {-352, MRL_OUTCOME_SCAN_ERROR_350 + 2},
+    {-353, MRL_OUTCOME_SCAN_ERROR_353},
+};
 
 // Value tags of the two calibration passes: expected, measured, deviation.
-constexpr std::uint32_t CalibrationTags[2][3] = {{0x000, 0x100, 0x200}, {0x300, 0x400, 0x500}};
+constexpr std::uint32_t CalibrationTags[2][3] = {
+    {MRL_VALUE_CALIBRATION1_EXPECTED << MRL_RECORD_INDEX_SHIFT,
+     MRL_VALUE_CALIBRATION1_MEASURED << MRL_RECORD_INDEX_SHIFT,
+     MRL_VALUE_CALIBRATION1_DEVIATION << MRL_RECORD_INDEX_SHIFT},
+    {MRL_VALUE_CALIBRATION2_EXPECTED << MRL_RECORD_INDEX_SHIFT,
+     MRL_VALUE_CALIBRATION2_MEASURED << MRL_RECORD_INDEX_SHIFT,
+     MRL_VALUE_CALIBRATION2_DEVIATION << MRL_RECORD_INDEX_SHIFT},
+};
 
 // The accepted byte says whether the adapter took the word; a refusal is -120
 // whatever the call returned.
@@ -42,7 +44,7 @@ std::int32_t postClockRecord(Handle *handle, std::uint32_t tag, std::uint32_t va
 }
 
 std::int32_t postValueRecord(Handle *handle, std::uint32_t tag, std::uint32_t value) {
-    return postClockRecord(handle, tag | 1u, value);
+    return postClockRecord(handle, tag | MRL_RECORD_KIND_VALUE, value);
 }
 
 std::int32_t postStatusRecord(Handle *handle, std::uint32_t tag, std::uint32_t value) {
@@ -64,27 +66,25 @@ std::int32_t setRecordOverflow(Handle *handle, std::uint8_t value) {
 }
 
 std::uint32_t checkTag(std::uint32_t step, bool skipped, bool bad) {
-    const std::uint32_t status = skipped ? StatusSkipped : (bad ? StatusBad : StatusPassed);
-    return step | status | RecordKindStatus;
+    return MRL_STATUS_TAG(step, skipped ? MRL_STATUS_SKIPPED : (bad ? MRL_STATUS_BAD : MRL_STATUS_PASSED));
 }
 
 std::uint32_t scanTestOutcome(std::int32_t result, bool mismatch, bool irConstant, bool drConstant) {
     if (result == MRL_SUCCESS) {
-        if (!mismatch) return OutcomePassed;
-        if (irConstant) return OutcomeIrConstant;
-        if (drConstant) return OutcomeDrConstant;
-        return OutcomeMismatch;
+        if (!mismatch) return MRL_OUTCOME_PASSED;
+        if (irConstant) return MRL_OUTCOME_IR_CONSTANT;
+        if (drConstant) return MRL_OUTCOME_DR_CONSTANT;
+        return MRL_OUTCOME_MISMATCH;
     }
     for (const ScanErrorOutcome &row : ScanErrorOutcomes) {
         if (row.result == result) return row.outcome;
     }
-    return OutcomeOtherError;
+    return MRL_OUTCOME_OTHER_ERROR;
 }
 
 std::uint32_t scanTestTag(std::uint32_t step, std::uint32_t repeat, std::int32_t result, bool mismatch, bool irConstant,
                           bool drConstant) {
-    return (repeat << 20) | (scanTestOutcome(result, mismatch, irConstant, drConstant) << 16) | step |
-           RecordKindScanTest;
+    return MRL_SCAN_TEST_TAG(step, repeat, scanTestOutcome(result, mismatch, irConstant, drConstant));
 }
 
 std::int32_t constantDataVerdict(std::uint32_t count, bool irConstant, bool drConstant) {

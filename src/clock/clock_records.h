@@ -1,43 +1,43 @@
 // Clock test records: the stream of tag/value pairs that the connect sequence
 // posts on the adapter's record channel to report what it measured and
-// decided. A tag holds the record kind (bits 0..3), a value index (8..11), the
-// step of the sequence (12..15), an outcome (16..19) and, for scan-test
-// records, a repeat field (20..31).
+// decided. The tag fields, kinds, steps and outcomes are the public
+// vocabulary of morlo/clock_records.h; the names here are its values.
 #pragma once
 
 #include <cstdint>
 
+#include "morlo/clock_records.h"
 #include "morlo/morlo.h"
 
 namespace morlo {
 
 // Record kinds.
-constexpr std::uint32_t RecordKindValue = 1;
-constexpr std::uint32_t RecordKindStatus = 6;
-constexpr std::uint32_t RecordKindScanTest = 14;
+constexpr std::uint32_t RecordKindValue = MRL_RECORD_KIND_VALUE;
+constexpr std::uint32_t RecordKindStatus = MRL_RECORD_KIND_STATUS;
+constexpr std::uint32_t RecordKindScanTest = MRL_RECORD_KIND_SCAN_TEST;
 
 // Value tags (the kind bit is added when posting).
-constexpr std::uint32_t TagScanBits = 0x600;
-constexpr std::uint32_t TagIrLength = 0x700;
-constexpr std::uint32_t TagDrLength = 0x800;
+constexpr std::uint32_t TagScanBits = MRL_VALUE_SCAN_BITS << MRL_RECORD_INDEX_SHIFT;
+constexpr std::uint32_t TagIrLength = MRL_VALUE_IR_LENGTH << MRL_RECORD_INDEX_SHIFT;
+constexpr std::uint32_t TagDrLength = MRL_VALUE_DR_LENGTH << MRL_RECORD_INDEX_SHIFT;
 
 // Steps of the connect sequence, as they appear in status and scan-test tags.
-constexpr std::uint32_t StepCalibrationOff = 0x1000;
-constexpr std::uint32_t StepCalibrationWithin = 0x2000;
-constexpr std::uint32_t StepLengthsConfigured = 0x3000;
-constexpr std::uint32_t StepPathMeasurement = 0x4000;
-constexpr std::uint32_t StepPlainBranch = 0x5000;
-constexpr std::uint32_t StepFixedBranch = 0x7000;
-constexpr std::uint32_t StepClimbFirst = 0x8000;
-constexpr std::uint32_t StepClimbLater = 0x9000;
-constexpr std::uint32_t StepBisectFirst = 0xA000;
-constexpr std::uint32_t StepBisectLater = 0xB000;
-constexpr std::uint32_t StepRetreatLater = 0xC000;
-constexpr std::uint32_t StepRetreatFirst = 0xD000;
+constexpr std::uint32_t StepCalibrationOff = MRL_STEP_CALIBRATION_OFF;
+constexpr std::uint32_t StepCalibrationWithin = MRL_STEP_CALIBRATION_WITHIN;
+constexpr std::uint32_t StepLengthsConfigured = MRL_STEP_LENGTHS_CONFIGURED;
+constexpr std::uint32_t StepPathMeasurement = MRL_STEP_PATH_MEASUREMENT;
+constexpr std::uint32_t StepPlainBranch = MRL_STEP_PLAIN_BRANCH;
+constexpr std::uint32_t StepFixedBranch = MRL_STEP_FIXED_BRANCH;
+constexpr std::uint32_t StepClimbFirst = MRL_STEP_CLIMB_FIRST;
+constexpr std::uint32_t StepClimbLater = MRL_STEP_CLIMB_LATER;
+constexpr std::uint32_t StepBisectFirst = MRL_STEP_BISECT_FIRST;
+constexpr std::uint32_t StepBisectLater = MRL_STEP_BISECT_LATER;
+constexpr std::uint32_t StepRetreatLater = MRL_STEP_RETREAT_LATER;
+constexpr std::uint32_t StepRetreatFirst = MRL_STEP_RETREAT_FIRST;
 
 // Repeat fields of scan-test records.
-constexpr std::uint32_t RepeatClimb = 4;
-constexpr std::uint32_t RepeatSingle = 1;
+constexpr std::uint32_t RepeatClimb = MRL_REPEAT_CLIMB;
+constexpr std::uint32_t RepeatSingle = MRL_REPEAT_SINGLE;
 
 // From this many constant-data outcomes in one phase on, the search gives up.
 constexpr std::uint32_t ConstantDataLimit = 8;

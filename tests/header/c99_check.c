@@ -1,5 +1,6 @@
 /* A C99 caller of the library: the header alone, with the entries bound to
  * their function types, so a prototype that drifts from its type fails here. */
+#include "morlo/clock_records.h"
 #include "morlo/morlo.h"
 
 struct morlo_header_check_entries {

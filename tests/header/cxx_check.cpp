@@ -1,5 +1,6 @@
 // The header as the only include of a strict C++ unit: it stands alone, and
 // the entries agree with the function types that loaders resolve them to.
+#include "morlo/clock_records.h"
 #include "morlo/morlo.h"
 
 #include <type_traits>

@@ -52,7 +52,7 @@ endfunction()
 file(REMOVE_RECURSE ${WORK_DIR})
 run(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
-expect_files(include/morlo/morlo.h include/morlo/result_codes.h include/morlo/simboard.h
+expect_files(include/morlo/morlo.h include/morlo/result_codes.h include/morlo/clock_records.h include/morlo/simboard.h
   share/morlo/boards/default.toml share/morlo/examples/CMakeLists.txt
   ${LIBDIR}/cmake/pxkmorlo/pxkmorloConfig.cmake ${LIBDIR}/cmake/pxkmorlo/pxkmorloConfigVersion.cmake
   ${LIBDIR}/pkgconfig/pxkmorlo.pc ${LIBDIR}/pkgconfig/morlosim.pc)
@@ -114,7 +114,7 @@ if(WINDOWS)
   set(system_libraries)
 else()
   set(loader ${examples}/load_library_posix.c)
-  set(system_libraries -ldl -lm)
+  set(system_libraries -ldl)
 endif()
 run(COMMAND ${CC} -std=c99 -Wall -Wextra -Werror -o ${WORK_DIR}/pc_scan_manager${exe} ${examples}/scan_manager.c
   ${examples}/clock_records.c ${examples}/version_check.c ${examples}/load_library_common.c ${loader}
