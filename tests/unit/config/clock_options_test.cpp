@@ -96,6 +96,18 @@ TEST(ClockOptions, FullConfigurationIsReadInOrder) {
     EXPECT_EQ(1, block.pathDrSizeGiven);
 }
 
+// Every program keyword, whole, against the number the library stores.
+TEST(ClockOptions, ProgramKeywordsAndTheirNumbers) {
+    const char *const keywords[] = {"nothing",  "external", "default", "reference", "specific", "automatic", "adaptive",
+                                    "inverter", "superlow", "minimum", "legacy",    "exchange", "maximum"};
+    for (std::uint32_t number = 0; number < 13; ++number) {
+        ClockOptions block;
+        ASSERT_EQ(MRL_SUCCESS, parseOne("KOVIT.TCLK_PROGRAM", keywords[number], &block)) << keywords[number];
+        EXPECT_EQ(number, block.program) << keywords[number];
+        EXPECT_EQ(1, block.programGiven);
+    }
+}
+
 TEST(ClockOptions, AcceptedValues) {
     const struct {
         const char *name;

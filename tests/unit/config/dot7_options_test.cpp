@@ -50,6 +50,23 @@ TEST(Dot7Options, MissingNodeAndEmptyNodeDiffer) {
     EXPECT_EQ(1u, absent.tsClockWidth);
 }
 
+// Every clock-program keyword of the adapter against the number the library stores.
+TEST(Dot7Options, DtsProgramKeywordsAndTheirNumbers) {
+    const struct {
+        const char *keyword;
+        std::uint32_t number;
+    } cases[] = {{"default", 1},     {"emulator", 1},     {"ts_tclko", 2},     {"ts_tclkr", 3},
+                 {"ts_adaptive", 4}, {"dts_specific", 5}, {"dts_adaptive", 6}, {"DTS_A", 6}};
+    for (const auto &c : cases) {
+        FakePropertySource source;
+        source.set("DOT7.DTS_PROGRAM", c.keyword);
+        Dot7Options block;
+        ASSERT_EQ(MRL_SUCCESS, parseWith(source, &block)) << c.keyword;
+        EXPECT_EQ(c.number, block.dtsProgram) << c.keyword;
+        EXPECT_EQ(1, block.dtsProgramGiven) << c.keyword;
+    }
+}
+
 TEST(Dot7Options, FullConfigurationIsReadInOrder) {
     FakePropertySource source;
     const std::vector<std::pair<std::string, std::string>> properties = {

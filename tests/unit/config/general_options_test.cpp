@@ -121,8 +121,11 @@ TEST_F(GeneralOptionsTest, SlowClockWinsOverFastClock) {
     fake.set("KOVIT.SLOWCLK", "true");
     ASSERT_EQ(MRL_SUCCESS, parse());
     EXPECT_EQ(0, block.fastClock);
+    EXPECT_EQ(0, block.fastClockGiven);  // found, and still cleared: the slow clock wins
     EXPECT_EQ(1, block.slowClock);
+    EXPECT_EQ(1, block.slowClockGiven);
     EXPECT_EQ(20000u, block.slowFrequency);
+    EXPECT_EQ(0, block.slowFrequencyGiven);
 
     GeneralOptions raised;
     fake.set("KOVIT.SLOWCLK", "false");
@@ -131,7 +134,9 @@ TEST_F(GeneralOptionsTest, SlowClockWinsOverFastClock) {
     EXPECT_EQ(250u, raised.slowFrequency);
     EXPECT_EQ(1, raised.slowClock);
     EXPECT_EQ(1, raised.slowClockGiven);
+    EXPECT_EQ(1, raised.slowFrequencyGiven);
     EXPECT_EQ(0, raised.fastClock);
+    EXPECT_EQ(0, raised.fastClockGiven);
 }
 
 TEST_F(GeneralOptionsTest, EdgeKeywords) {

@@ -139,7 +139,9 @@ TEST_F(PodOptionsTest, VoltageIsRoundedToTheNearestMillivolt) {
         const char *text;
         std::uint32_t millivolts;
     } cases[] = {{"3.3", 3300}, {"1.8V", 1800}, {"1.001", 1001}, {"V", 0},
-                 {"0.0004", 0}, {"0.0005", 1},  {"-1.2", 0},     {"1e30", UINT32_MAX}};
+                 {"0.0004", 0}, {"0.0005", 1},  {"-1.2", 0},     {"1e30", UINT32_MAX},
+                 // Only e or E starts an exponent: the number ends at any other letter or a comma.
+                 {"1,5", 1000}, {"2E-3", 2},    {"2d3", 2000},   {"1.5f2", 1500}};
     for (const auto &c : cases) {
         FakePropertySource source;
         source.set("DALN.POD_VOLTAGE", c.text);
@@ -157,6 +159,33 @@ TEST_F(PodOptionsTest, VoltageIsRoundedToTheNearestMillivolt) {
         PodOptions options;
         ASSERT_EQ(MRL_SUCCESS, readOptionBlock(readPodOptions, source.context(), source.table(), &options));
         ASSERT_EQ(mv, options.podVoltage) << text;
+    }
+}
+
+// Truth values in hexadecimal, and the smallest serial-line threshold.
+TEST_F(PodOptionsTest, StoredTruthsAndThreshold) {
+    const struct {
+        const char *property;
+        const char *text;
+        std::uint32_t PodOptions::*number;
+        std::uint8_t PodOptions::*truth;
+        std::uint32_t expected;
+    } cases[] = {
+        {"DALN.POD_SUPPLY", "0x1", nullptr, &PodOptions::podSupply, 1},
+        {"DALN.POD_SUPPLY", "0x01", nullptr, &PodOptions::podSupply, 1},
+        {"DALN.POD_VOLTAGE_SELECTION", "0x0A", nullptr, &PodOptions::voltageSelection, 1},
+        {"DALN.POD_VOLTAGE_SELECTION", "0xa", nullptr, &PodOptions::voltageSelection, 1},
+        {"DALN.POD_VOLTAGE_SELECTION", "0x0", nullptr, &PodOptions::voltageSelection, 0},
+        {"KOVIT.DUAL_UART_FOR_RADAR", "0x00", nullptr, &PodOptions::dualUartForRadar, 0},
+        {"KOVIT.UART_BAUD_RATE_THRESHOLD", "1", &PodOptions::uartThreshold, nullptr, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.property) + " " + c.text);
+        FakePropertySource source;
+        source.set(c.property, c.text);
+        PodOptions options;
+        ASSERT_EQ(MRL_SUCCESS, readOptionBlock(readPodOptions, source.context(), source.table(), &options));
+        EXPECT_EQ(c.expected, c.number != nullptr ? options.*c.number : options.*c.truth);
     }
 }
 
@@ -298,6 +327,10 @@ TEST_F(PodOptionsTest, SerialPortDriverRules) {
         {{{"KOVIT.ECOM_SERIAL", "QX71-zzzz0000ABCD"}}, MRL_SUCCESS, 0xABCD, false},
         {{{"KOVIT.ECOM_SERIAL", "QX71-zzzz0000ABCD"}, {"KOVIT.ECOM_PORT", "9999"}}, MRL_SUCCESS, 0xABCD, false},
         {{{"KOVIT.ECOM_SERIAL", "QX71-zzzz12G45678"}}, MRL_SUCCESS, 0x12, false},
+        // Letter case does not matter in the hexadecimal part: both serials name port 0xABCD, so
+        // their handles share one control state.
+        {{{"KOVIT.ECOM_SERIAL", "QX71-zzzz0000abcd"}}, MRL_SUCCESS, 0xABCD, false},
+        {{{"KOVIT.ECOM_SERIAL", "QX71-zzzz00fEdCbA"}}, MRL_SUCCESS, 0xFEDCBA, false},
         {{{"KOVIT.ECOM_SERIAL", "QX71-zzzz0000ABC"}}, MRL_SERIAL_FORM, 0, false},
         {{{"KOVIT.ECOM_SERIAL", "QX72-zzzz0000ABCD"}}, MRL_SERIAL_FORM, 0, false},
     };

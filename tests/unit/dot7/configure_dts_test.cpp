@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "dot7/mode_format.h"
 #include "dot7_fixture.h"
@@ -82,6 +83,42 @@ TEST_F(ConfigureDtsTest, ClockSourceOnlyFollowsTheTable) {
         ASSERT_EQ(sourceOnly(entry.enable), 0);
         EXPECT_EQ(fake.texts(), head() + writeRegister(4, entry.value) + tail())
             << "kind " << entry.kind << " program " << entry.program << " enable " << entry.enable;
+    }
+}
+
+// Every adapter kind against every clock source: the value written into
+// register 4, a source the kind refuses (-448 after the head), or no write.
+TEST_F(ConfigureDtsTest, EveryKindAgainstEveryClockSource) {
+    constexpr int Refused = -1, NoWrite = -2;
+    const struct {
+        std::uint32_t kind;
+        std::uint8_t nibble;
+        int values[6];  // for sources 1 to 6
+    } kinds[] = {
+        {2, 0x10, {0, 1, 2, 3, 4, 5}},
+        {3, 0x20, {0, Refused, Refused, Refused, 4, 5}},
+        {4, 0x30, {NoWrite, NoWrite, NoWrite, NoWrite, NoWrite, NoWrite}},
+        {5, 0x40, {NoWrite, NoWrite, NoWrite, NoWrite, NoWrite, NoWrite}},
+        {6, 0x50, {0, Refused, Refused, Refused, 4, 5}},
+    };
+    for (const auto &k : kinds) {
+        for (std::uint32_t source = 1; source <= 6; ++source) {
+            SCOPED_TRACE("kind " + std::to_string(k.kind) + " source " + std::to_string(source));
+            useKind(k.kind, k.nibble);
+            handle.dot7.dtsProgram = source;
+            fake.endDelays.endOnce = 7;  // a refused source leaves the swapped settings in force
+            fake.endDelays.endMany = 9;
+            fake.clearCalls();
+            const int value = k.values[source - 1];
+            if (value == Refused) {
+                EXPECT_EQ(sourceOnly(true), -448);
+                EXPECT_EQ(fake.texts(), head());
+            } else {
+                EXPECT_EQ(sourceOnly(true), 0);
+                EXPECT_EQ(fake.texts(),
+                          head() + (value == NoWrite ? Calls{} : writeRegister(4, static_cast<unsigned>(value))) + tail());
+            }
+        }
     }
 }
 

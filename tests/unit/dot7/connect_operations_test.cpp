@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "dot7/mode_format.h"
 #include "dot7_fixture.h"
@@ -234,6 +235,36 @@ TEST_F(ConnectOperationsTest, FailuresGoToReportFailureAndNothingIsUndone) {
     EXPECT_EQ(fake.reportedFailures, (std::vector<std::int32_t>{MRL_DTS_SILENT, -57}));
     EXPECT_EQ(fake.texts().back(), "ReportFailure -57");
     EXPECT_EQ(state.linkDelayDepth, 2);  // no take-back after the failure
+}
+
+// Under a clock program that follows the target (adaptive, inverter) only a
+// failed target format switch falls back to the fixed clock, and once.
+TEST_F(ConnectOperationsTest, OnlyAFailedFormatSwitchFallsBackToTheFixedClock) {
+    handle.clock.beginning = 0x0310;
+    for (std::uint32_t program : {6u, 7u}) {
+        for (std::uint32_t source : {1u, 5u}) {
+            SCOPED_TRACE("clock program " + std::to_string(program) + " source " + std::to_string(source));
+            handle.clock.program = program;
+            handle.dot7.dtsProgram = source;
+            const auto programClocks = [this] {
+                Calls found;
+                for (const std::string &call : fake.texts())
+                    if (call.rfind("ProgramClock", 0) == 0) found.push_back(call);
+                return found;
+            };
+            fake.linkDelayCurrent = 8;
+            state.linkDelayDepth = 0;
+            fake.clearCalls();
+            ASSERT_EQ(ConnectTs(&handle), 0);
+            EXPECT_EQ(programClocks(), Calls{});
+
+            fake.failOn(AdapterSlot::SetEndDelays, -57, 2);  // the format switch's restore of the end delays
+            fake.clearCalls();
+            EXPECT_EQ(ConnectTs(&handle), -900);
+            EXPECT_EQ(programClocks(), Calls{"ProgramClock 4 0x310"});
+            fake.clearScripts();
+        }
+    }
 }
 
 TEST_F(ConnectOperationsTest, RefuseANullHandle) {
