@@ -2,6 +2,7 @@
 // link-delay rules of both forms, the usage and kind exits, and failure reports.
 #include "dot7/connect_operations.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -265,6 +266,38 @@ TEST_F(ConnectOperationsTest, OnlyAFailedFormatSwitchFallsBackToTheFixedClock) {
             fake.clearScripts();
         }
     }
+}
+
+// A configuration without the IEEE 1149.7 node leaves the block at its
+// initial values: usage 0 runs the full operations, kind 0 matches no adapter
+// that answers, and the target gets the initial format, counts and flush.
+TEST_F(ConnectOperationsTest, WithoutTheNodeTheInitialValuesReachTheAdapter) {
+    initDot7Options(&handle.dot7);
+    handle.dtsType = 0;
+    handle.tsFormat = 0;
+    fake.presetDts(0x10);  // a double-decker answers
+    EXPECT_EQ(ConnectDts(&handle), -900);
+    EXPECT_EQ(handle.dtsType, 0u);
+    EXPECT_EQ(handle.tsFormat, 1u);
+    EXPECT_EQ(fake.reportedFailures, (std::vector<std::int32_t>{MRL_DTS_KIND}));
+    const Calls dts = fake.texts();
+    ASSERT_GE(dts.size(), 3u);
+    EXPECT_EQ(Calls(dts.begin(), dts.begin() + 3), linkDelayChange(0));
+    for (unsigned value = 0; value < 64; ++value) {
+        EXPECT_EQ(std::count(dts.begin(), dts.end(), writeRegister(3, value).front()), 0) << "divider " << value;
+        EXPECT_EQ(std::count(dts.begin(), dts.end(), writeRegister(4, value).front()), 0) << "source " << value;
+    }
+    EXPECT_EQ(dts.back(), "ReportFailure -623");
+
+    fake.clearCalls();
+    const Calls expected = linkDelayChange(0) + tsFormat(TsSettings::Configured) + linkDelayChange(0) +
+                           dtsSource(DtsStep::ConfiguredClockSource) + linkDelayChange(0);
+    EXPECT_EQ(ConnectTs(&handle), 0);
+    EXPECT_EQ(fake.texts(), expected);
+    const Calls ts = fake.texts();
+    EXPECT_EQ(std::count(ts.begin(), ts.end(), "ScanFill e1 r1 x1 s2 n16384 fill1"), 1);  // the initial target flush
+    for (unsigned value = 0; value < 64; ++value)
+        EXPECT_EQ(std::count(ts.begin(), ts.end(), writeRegister(4, value).front()), 0) << "source " << value;
 }
 
 TEST_F(ConnectOperationsTest, RefuseANullHandle) {
