@@ -85,6 +85,27 @@ TEST(ConnectScenario, RetreatFromABeginningBelowTheFloorStaysBelowTheFailure) {
     expectPathLeftAsFound(session);
 }
 
+// The program "default" calibrates and searches exactly as "automatic" does:
+// the same clock programs, measurements and records, to the same clock.
+TEST(ConnectScenario, TheDefaultProgramCalibratesAndSearchesAsAutomatic) {
+    Session automatic(fourDevices(7000000), {{"KOVIT.TCLK_PROGRAM", "automatic"}});
+    Session byDefault(fourDevices(7000000), {{"KOVIT.TCLK_PROGRAM", "default"}});
+    ASSERT_TRUE(automatic.ready() && byDefault.ready());
+    ASSERT_EQ(automatic.run(MRL_SLOT_CONNECT_SCAN_PATH), MRL_SUCCESS);
+    ASSERT_EQ(byDefault.run(MRL_SLOT_CONNECT_SCAN_PATH), MRL_SUCCESS);
+    EXPECT_GT(automatic.board.callCount(MRL_ADAPTER_MEASURE_CLOCK), 0u);  // it calibrated
+    EXPECT_GT(automatic.board.clock().programs().size(), 3u);             // and searched
+    EXPECT_EQ(byDefault.board.callCount(MRL_ADAPTER_MEASURE_CLOCK), automatic.board.callCount(MRL_ADAPTER_MEASURE_CLOCK));
+    const auto &programs = automatic.board.clock().programs();
+    const auto &defaults = byDefault.board.clock().programs();
+    ASSERT_EQ(defaults.size(), programs.size());
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+        EXPECT_EQ(defaults[i].setting, programs[i].setting) << "program call " << i;
+    }
+    EXPECT_EQ(byDefault.board.postedWords(), automatic.board.postedWords());
+    EXPECT_EQ(byDefault.board.clock().setting(), automatic.board.clock().setting());
+}
+
 // A frequency text too small for its unit is refused when the handle opens.
 TEST(ConnectScenario, ATinyFrequencyTextFailsTheOpen) {
     Session session(fourDevices(100000000), {{"KOVIT.TCLK_FREQUENCY", "0.00000000000000000000000000000000001Hz"}});
