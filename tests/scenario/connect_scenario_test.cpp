@@ -95,7 +95,8 @@ TEST(ConnectScenario, TheDefaultProgramCalibratesAndSearchesAsAutomatic) {
     ASSERT_EQ(byDefault.run(MRL_SLOT_CONNECT_SCAN_PATH), MRL_SUCCESS);
     EXPECT_GT(automatic.board.callCount(MRL_ADAPTER_MEASURE_CLOCK), 0u);  // it calibrated
     EXPECT_GT(automatic.board.clock().programs().size(), 3u);             // and searched
-    EXPECT_EQ(byDefault.board.callCount(MRL_ADAPTER_MEASURE_CLOCK), automatic.board.callCount(MRL_ADAPTER_MEASURE_CLOCK));
+    EXPECT_EQ(byDefault.board.callCount(MRL_ADAPTER_MEASURE_CLOCK),
+              automatic.board.callCount(MRL_ADAPTER_MEASURE_CLOCK));
     const auto &programs = automatic.board.clock().programs();
     const auto &defaults = byDefault.board.clock().programs();
     ASSERT_EQ(defaults.size(), programs.size());

@@ -105,6 +105,8 @@ MORLO_FAKE_TYPED_READ(getByte, GetByte, uint8_t)
 int32_t FakePropertySource::findDevice(void *context, uint32_t number, uint32_t *device, uint8_t *notFound) {
     FakePropertySource *fake = self(context);
     fake->calls.push_back("FindDevice " + std::to_string(number));
+    fake->findDeviceOnEntry.emplace_back(*device, *notFound);
+    if (fake->silentFindDevice) return 0;
     host::BoardPropertySource &board = fake->board();
     return board.table()->FindDevice(board.context(), number, device, notFound);
 }
@@ -114,6 +116,7 @@ int32_t FakePropertySource::getDeviceInfo(void *context, uint32_t device, uint64
                                           uint32_t *info6, uint32_t *info7) {
     FakePropertySource *fake = self(context);
     fake->calls.push_back("GetDeviceInfo " + std::to_string(device));
+    fake->deviceInfoThirdOnEntry.push_back(*info2);
     if (fake->deviceInfoResult != 0) return fake->deviceInfoResult;
     host::BoardPropertySource &board = fake->board();
     return board.table()->GetDeviceInfo(board.context(), device, info0, info1, info2, info3, info4, typeName, info6,

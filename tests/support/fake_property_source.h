@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/board_property_source.h"
@@ -37,6 +38,12 @@ public:
     bool deviceFound = false;
     std::string deviceTypeName;
     std::int32_t deviceInfoResult = 0;
+    // What FindDevice's identifier and found-nothing byte, and GetDeviceInfo's
+    // third out value, held on entry; with silentFindDevice FindDevice
+    // succeeds and writes nothing.
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> findDeviceOnEntry;
+    std::vector<std::uint32_t> deviceInfoThirdOnEntry;
+    bool silentFindDevice = false;
 
     // Every property name passed to FindProperty, in order.
     std::vector<std::string> lookups;

@@ -266,8 +266,9 @@ std::int32_t RecordingAdapter::settle(void *context, std::uint32_t units) {
 
 std::int32_t RecordingAdapter::getTapState(void *context, std::uint32_t *state) {
     RecordingAdapter *fake = self(context);
+    fake->tapStateOnEntry.push_back(*state);
     const std::int32_t result = fake->record(callOf(AdapterSlot::GetTapState, {}, "GetTapState"));
-    if (result == 0) *state = fake->tapState;
+    if (result == 0 && !fake->silentTapState) *state = fake->tapState;
     return result;
 }
 
@@ -400,9 +401,10 @@ std::int32_t RecordingAdapter::setClockRate(void *context, const RateRecord *rat
 std::int32_t RecordingAdapter::queryInfo(void *context, std::uint32_t selector, std::uint8_t *flag,
                                          std::uint32_t *value) {
     RecordingAdapter *fake = self(context);
+    fake->queryInfoOnEntry.emplace_back(*flag, *value);
     const std::int32_t result = fake->record(
         callOf(AdapterSlot::QueryInfo, {selector}, format("QueryInfo %u", selector)));
-    if (result != 0) return result;
+    if (result != 0 || fake->silentQueryInfo) return result;
     *flag = fake->infoFlag;
     *value = selector == 3 ? fake->controllerKind : selector == 2 ? fake->extraPathBits : 0;
     return 0;

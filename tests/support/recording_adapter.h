@@ -129,6 +129,12 @@ public:
     std::uint32_t controllerKind = 2;     // QueryInfo selector 3
     std::uint32_t extraPathBits = 0;      // QueryInfo selector 2
     std::uint32_t measuredHz = 10000000;  // MeasureClock, unless measureHook is set
+    // What the library's out-parameters held on entry to GetTapState (the
+    // state) and QueryInfo (the flag and the value), one entry a call; with
+    // the silent switches set the slot succeeds and writes nothing.
+    std::vector<std::uint32_t> tapStateOnEntry;
+    std::vector<std::pair<std::uint8_t, std::uint32_t>> queryInfoOnEntry;
+    bool silentTapState = false, silentQueryInfo = false;
     std::function<std::uint32_t()> measureHook;
     std::uint32_t programmedProgram = 0;  // the last ProgramClock
     std::uint32_t programmedSetting = 0;

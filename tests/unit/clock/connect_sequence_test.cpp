@@ -6,6 +6,7 @@
 
 #include "clock/clock_program.h"
 #include "clock/clock_records.h"
+#include "clock/clock_search.h"
 #include "clock_fixture.h"
 #include "exports/interface_table.h"
 
@@ -325,6 +326,42 @@ TEST_F(ConnectSequence, SynchronisationAndTapStateGetOneRecoveryEach) {
     adapter.tapState = 4;
     EXPECT_EQ(ensureControllerReady(&handle), -73);
     EXPECT_EQ(ensureControllerReady(nullptr), MRL_BAD_ARGUMENT);
+}
+
+// The library presets what it reads back: a TAP state of 0, which no resting
+// state has, and a flag and value of 0 for every controller query, so a slot
+// that succeeds without writing its output leaves a known value behind.
+TEST_F(ConnectSequence, OutputsArePresetBeforeTheAdapterIsAsked) {
+    ASSERT_EQ(ConnectScanPath(&handle), 0);
+    ASSERT_FALSE(adapter.queryInfoOnEntry.empty());
+    for (const auto &[flag, value] : adapter.queryInfoOnEntry) {
+        EXPECT_EQ(flag, 0);
+        EXPECT_EQ(value, 0u);
+    }
+    ASSERT_EQ(adapter.tapStateOnEntry.size(), 2u);  // the readiness check, then the state saved for the end
+    EXPECT_EQ(adapter.tapStateOnEntry, (std::vector<std::uint32_t>{0, 0}));
+
+    // A state never written is no resting state: one recovery, then not ready.
+    adapter.silentTapState = true;
+    adapter.clearCalls();
+    adapter.tapStateOnEntry.clear();
+    EXPECT_EQ(ensureControllerReady(&handle), MRL_NOT_READY);
+    EXPECT_EQ(adapter.texts(AdapterSlot::ResetScan), (std::vector<std::string>{"ResetScan 0 1 0 0 0 0"}));
+    EXPECT_EQ(adapter.tapStateOnEntry, (std::vector<std::uint32_t>{0, 0}));
+
+    // Without the readiness check the unwritten saved state is where the TAP is sent back to.
+    handle.dot7.dtsUsage = DtsUsageEnable;
+    adapter.clearCalls();
+    EXPECT_EQ(ConnectScanPath(&handle), 0);
+    EXPECT_EQ(adapter.count(AdapterSlot::GetTapState), 1u);
+    const std::vector<std::string> texts = adapter.texts();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[texts.size() - 2], "MoveTo x1 s0");
+
+    // A controller kind never written is no kind with a clock range.
+    adapter.silentQueryInfo = true;
+    ClockSetting floor = 0, ceiling = 0;
+    EXPECT_EQ(getClockRange(&handle, &floor, &ceiling), MRL_BAD_ARGUMENT);
 }
 
 TEST_F(ConnectSequence, EnabledDot7SkipsTheReadinessCheckAndCalibration) {

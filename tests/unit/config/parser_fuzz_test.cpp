@@ -1,14 +1,22 @@
 // Seeded random texts of 0 to 300 bytes through every parser. The parsers
-// that take a length get exact-size heap copies with no terminator, so the
-// sanitizer build reports any read past the length; the others get
+// that take a length get exact-size copies with no terminator that end where
+// an unreadable page begins, so a read past the length faults in every build
+// (and the sanitizer build names it); the others get
 // terminated texts, as the property source guarantees. Every result must
 // also keep the parser's own promises.
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
+
+#ifdef _WIN32
+#  include <windows.h>
+#else
+#  include <sys/mman.h>
+#  include <unistd.h>
+#endif
 
 #include "base/number_text.h"
 #include "base/value_parsing.h"
@@ -50,21 +58,57 @@ std::string randomText(std::mt19937 &random) {
     return text;
 }
 
-std::unique_ptr<char[]> exactCopy(const std::string &text) {
-    std::unique_ptr<char[]> copy(new char[text.size()]);
-    if (!text.empty()) std::memcpy(copy.get(), text.data(), text.size());
-    return copy;
-}
+// Two pages: the text at the very end of the first, the second unreadable.
+class GuardedCopy {
+public:
+    GuardedCopy() {
+#ifdef _WIN32
+        SYSTEM_INFO info;
+        GetSystemInfo(&info);
+        page_ = info.dwPageSize;
+        base_ = static_cast<char *>(VirtualAlloc(nullptr, 2 * page_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        DWORD old = 0;
+        const bool guarded = base_ != nullptr && VirtualProtect(base_ + page_, page_, PAGE_NOACCESS, &old);
+#else
+        page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        void *pages = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        base_ = pages == MAP_FAILED ? nullptr : static_cast<char *>(pages);
+        const bool guarded = base_ != nullptr && mprotect(base_ + page_, page_, PROT_NONE) == 0;
+#endif
+        if (!guarded) throw std::runtime_error("no guard page");
+    }
+    ~GuardedCopy() {
+#ifdef _WIN32
+        VirtualFree(base_, 0, MEM_RELEASE);
+#else
+        munmap(base_, 2 * page_);
+#endif
+    }
+    GuardedCopy(const GuardedCopy &) = delete;
+    GuardedCopy &operator=(const GuardedCopy &) = delete;
+
+    // The text's bytes, the last one right before the unreadable page.
+    const char *hold(const std::string &text) {
+        if (text.size() > page_) throw std::length_error("text longer than a page");
+        char *start = base_ + page_ - text.size();
+        if (!text.empty()) std::memcpy(start, text.data(), text.size());
+        return start;
+    }
+
+private:
+    std::size_t page_ = 0;
+    char *base_ = nullptr;
+};
 
 constexpr Keyword Entries[] = {{"default", 0}, {"single", 1}, {"series", 2}, {"1.0", 3}};
 constexpr KeywordList List = keywordList(Entries);
 
 TEST(ParserFuzz, LengthTakingParsersStayWithinTheText) {
     std::mt19937 random(20261222u);
+    GuardedCopy guarded;
     for (unsigned i = 0; i < Cases; ++i) {
         const std::string text = randomText(random);
-        const std::unique_ptr<char[]> copy = exactCopy(text);
-        const char *p = copy.get();
+        const char *p = guarded.hold(text);
         const std::size_t n = text.size();
 
         std::size_t index = 99;

@@ -138,10 +138,19 @@ TEST_F(PodOptionsTest, VoltageIsRoundedToTheNearestMillivolt) {
     const struct {
         const char *text;
         std::uint32_t millivolts;
-    } cases[] = {{"3.3", 3300}, {"1.8V", 1800}, {"1.001", 1001}, {"V", 0},
-                 {"0.0004", 0}, {"0.0005", 1},  {"-1.2", 0},     {"1e30", UINT32_MAX},
+    } cases[] = {{"3.3", 3300},
+                 {"1.8V", 1800},
+                 {"1.001", 1001},
+                 {"V", 0},
+                 {"0.0004", 0},
+                 {"0.0005", 1},
+                 {"-1.2", 0},
+                 {"1e30", UINT32_MAX},
                  // Only e or E starts an exponent: the number ends at any other letter or a comma.
-                 {"1,5", 1000}, {"2E-3", 2},    {"2d3", 2000},   {"1.5f2", 1500}};
+                 {"1,5", 1000},
+                 {"2E-3", 2},
+                 {"2d3", 2000},
+                 {"1.5f2", 1500}};
     for (const auto &c : cases) {
         FakePropertySource source;
         source.set("DALN.POD_VOLTAGE", c.text);
@@ -311,6 +320,28 @@ TEST_F(PodOptionsTest, ConnectionChoice) {
     EXPECT_EQ(ConnectionNone, none.connectionKind);
     EXPECT_EQ(nullptr, none.activeDriver);
     EXPECT_EQ(nullptr, none.activePort);
+}
+
+// FindDevice gets an identifier of 0 and a found-nothing byte of 1, and
+// GetDeviceInfo a third value of 9; a FindDevice that writes nothing has
+// found nothing.
+TEST_F(PodOptionsTest, SerialLineCheckPresetsItsOutputs) {
+    fake.deviceFound = true;
+    fake.deviceTypeName = "access_port";
+    ASSERT_EQ(MRL_SUCCESS, parse({{"DALN.POD_DRVR", "probe_epsilon.so"}}));
+    EXPECT_EQ(fake.findDeviceOnEntry, (std::vector<std::pair<std::uint32_t, std::uint8_t>>{{0, 1}}));
+    EXPECT_EQ(fake.deviceInfoThirdOnEntry, (std::vector<std::uint32_t>{9}));
+    EXPECT_EQ(1, block.dualUart);
+
+    FakePropertySource silent;
+    silent.deviceFound = true;
+    silent.deviceTypeName = "access_port";
+    silent.silentFindDevice = true;
+    silent.set("DALN.POD_DRVR", "probe_epsilon.so");
+    PodOptions options;
+    ASSERT_EQ(MRL_SUCCESS, readOptionBlock(readPodOptions, silent.context(), silent.table(), &options));
+    EXPECT_TRUE(silent.deviceInfoThirdOnEntry.empty());  // no GetDeviceInfo
+    EXPECT_EQ(0, options.dualUart);
 }
 
 TEST_F(PodOptionsTest, SerialPortDriverRules) {

@@ -115,8 +115,9 @@ TEST_F(ConfigureDtsTest, EveryKindAgainstEveryClockSource) {
                 EXPECT_EQ(fake.texts(), head());
             } else {
                 EXPECT_EQ(sourceOnly(true), 0);
-                EXPECT_EQ(fake.texts(),
-                          head() + (value == NoWrite ? Calls{} : writeRegister(4, static_cast<unsigned>(value))) + tail());
+                EXPECT_EQ(
+                    fake.texts(),
+                    head() + (value == NoWrite ? Calls{} : writeRegister(4, static_cast<unsigned>(value))) + tail());
             }
         }
     }

@@ -19,12 +19,18 @@ struct Field {
     std::function<std::int64_t(const Block &)> value;
     std::int64_t expected;
 };
-#define FIELD(Block, member, expected) \
-    Field<Block> { #member, [](const Block &b) { return static_cast<std::int64_t>(b.member); }, expected }
-#define TEXT(Block, member) \
-    Field<Block> { #member, [](const Block &b) { return static_cast<std::int64_t>(b.member[0]); }, 0 }
-#define POINTER(Block, member) \
-    Field<Block> { #member, [](const Block &b) { return static_cast<std::int64_t>(b.member != nullptr); }, 0 }
+#define FIELD(Block, member, expected)                                                    \
+  Field<Block> {                                                                          \
+#    member, [](const Block &b) { return static_cast<std::int64_t>(b.member); }, expected \
+  }
+#define TEXT(Block, member)                                                           \
+  Field<Block> {                                                                      \
+#    member, [](const Block &b) { return static_cast<std::int64_t>(b.member[0]); }, 0 \
+  }
+#define POINTER(Block, member)                                                                \
+  Field<Block> {                                                                              \
+#    member, [](const Block &b) { return static_cast<std::int64_t>(b.member != nullptr); }, 0 \
+  }
 
 const std::vector<Field<GeneralOptions>> &generalFields() {
     using G = GeneralOptions;
@@ -134,36 +140,17 @@ const std::vector<Field<PodOptions>> &podFields() {
 const std::vector<Field<ClockOptions>> &clockFields() {
     using C = ClockOptions;
     static const std::vector<Field<C>> fields = {
-        FIELD(C, present, 0),
-        FIELD(C, program, 5),
-        FIELD(C, beginning, 0xFF00),  // (-1, 0): 0.5 MHz
-        FIELD(C, frequency, 0x0313),  // (3, 19): 10.375 MHz
-        FIELD(C, advance, 12),
-        FIELD(C, retreat, 8),
-        FIELD(C, testMode, 0),
-        FIELD(C, overflow, 1),
-        FIELD(C, reference, 0x0100),  // (1, 0): 2 MHz
-        FIELD(C, initial, 1),
-        FIELD(C, terminal, 1),
-        FIELD(C, programGiven, 0),
-        FIELD(C, beginningGiven, 0),
-        FIELD(C, frequencyGiven, 0),
-        FIELD(C, advanceGiven, 0),
-        FIELD(C, retreatGiven, 0),
-        FIELD(C, testModeGiven, 0),
-        FIELD(C, overflowGiven, 0),
-        FIELD(C, referenceGiven, 0),
-        FIELD(C, initialGiven, 0),
-        FIELD(C, terminalGiven, 0),
-        FIELD(C, scanBitsSet, 0),
-        FIELD(C, scanBits, 2048),
-        FIELD(C, scanBitsGiven, 0),
-        FIELD(C, pathIrSizeSet, 0),
-        FIELD(C, pathDrSizeSet, 0),
-        FIELD(C, pathIrSize, 0),
-        FIELD(C, pathDrSize, 0),
-        FIELD(C, pathIrSizeGiven, 0),
-        FIELD(C, pathDrSizeGiven, 0),
+        FIELD(C, present, 0),        FIELD(C, program, 5),         FIELD(C, beginning, 0xFF00),  // (-1, 0): 0.5 MHz
+        FIELD(C, frequency, 0x0313),                                                             // (3, 19): 10.375 MHz
+        FIELD(C, advance, 12),       FIELD(C, retreat, 8),         FIELD(C, testMode, 0),
+        FIELD(C, overflow, 1),       FIELD(C, reference, 0x0100),  // (1, 0): 2 MHz
+        FIELD(C, initial, 1),        FIELD(C, terminal, 1),        FIELD(C, programGiven, 0),
+        FIELD(C, beginningGiven, 0), FIELD(C, frequencyGiven, 0),  FIELD(C, advanceGiven, 0),
+        FIELD(C, retreatGiven, 0),   FIELD(C, testModeGiven, 0),   FIELD(C, overflowGiven, 0),
+        FIELD(C, referenceGiven, 0), FIELD(C, initialGiven, 0),    FIELD(C, terminalGiven, 0),
+        FIELD(C, scanBitsSet, 0),    FIELD(C, scanBits, 2048),     FIELD(C, scanBitsGiven, 0),
+        FIELD(C, pathIrSizeSet, 0),  FIELD(C, pathDrSizeSet, 0),   FIELD(C, pathIrSize, 0),
+        FIELD(C, pathDrSize, 0),     FIELD(C, pathIrSizeGiven, 0), FIELD(C, pathDrSizeGiven, 0),
     };
     return fields;
 }
