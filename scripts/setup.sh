@@ -3,9 +3,9 @@
 # native and mingw-w64 toolchains, Wine for the Windows tests, GoogleTest and
 # Google Benchmark, the header-only libraries of the tool, dpkg-dev and file
 # for CPack's Debian package and its dependencies, clang with its libFuzzer
-# runtime for the fuzz targets, gcovr for the coverage report, and OpenOCD for
-# the interop tests. Safe to run again: when every package is present it
-# returns at once without touching apt.
+# runtime for the fuzz targets, gcovr for the coverage report, OpenOCD for the
+# interop tests, and libftdi with libusb for the FTDI wire. Safe to run again:
+# when every package is present it returns at once without touching apt.
 set -euo pipefail
 
 packages=(
@@ -17,6 +17,7 @@ packages=(
   dpkg-dev file
   clang libclang-rt-14-dev gcovr
   openocd
+  libftdi1-dev libusb-1.0-0-dev
 )
 
 missing=()
