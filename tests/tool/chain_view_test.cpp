@@ -8,9 +8,9 @@
 
 #include "json_schema.h"
 #include "sim/scan_controller.h"
-#include "tools/morlo/chain_report.h"
-#include "tools/morlo/chain_view.h"
-#include "tools/morlo/ir_split.h"
+#include "tools/morlo/facts/chain_view.h"
+#include "tools/morlo/facts/ir_split.h"
+#include "tools/morlo/report/chain_report.h"
 
 namespace morlo::tool {
 namespace {

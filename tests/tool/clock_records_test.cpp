@@ -2,8 +2,9 @@
 // picture shades.
 #include <gtest/gtest.h>
 
-#include "tools/morlo/clock_records.h"
-#include "tools/morlo/clock_window.h"
+#include "tools/morlo/facts/clock_records.h"
+#include "tools/morlo/facts/clock_window.h"
+#include "tools/morlo/text/text_format.h"
 
 namespace morlo::tool {
 namespace {

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "base/clock_setting.h"
-#include "tools/morlo/svg.h"
+#include "tools/morlo/report/svg.h"
+#include "tools/morlo/text/text_format.h"
 
 namespace morlo::tool {
 namespace {

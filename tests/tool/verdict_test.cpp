@@ -3,8 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "morlo/result_codes.h"
-#include "tools/morlo/report.h"
-#include "tools/morlo/verdict.h"
+#include "tools/morlo/judge/verdict.h"
 
 namespace morlo::tool {
 namespace {
@@ -31,9 +30,9 @@ struct Case {
     std::optional<ClockSetting> fastestPass, lowestFailure;
 };
 
-Report reportOf(const Case &c) {
-    Report report;
-    report.command = "connect";
+RunFacts reportOf(const Case &c) {
+    RunFacts report;
+    report.command = BoardCommand::Connect;
     report.result = c.result;
     report.window = ClockWindow{setting(3, 19), setting(3, 30), setting(-1, 0)};
     ConnectAccount account;
@@ -116,7 +115,7 @@ TEST(Verdict, ClockRulesAndProblemsFromTheTries) {
          setting(2, 0)},
     };
     for (const Case &c : cases) {
-        const Verdict verdict = judgeRun(reportOf(c), host::BoardFile{});
+        const Verdict verdict = judgeRun(reportOf(c), {}, host::BoardFile{});
         EXPECT_EQ(verdict.soundness, c.soundness) << c.what;
         ASSERT_TRUE(verdict.clock) << c.what;
         EXPECT_EQ(verdict.clock->rule, c.rule) << c.what;

@@ -1,0 +1,2 @@
+// The host side may not use the tool.
+#include "tools/morlo/judge/verdict.h"

@@ -1,0 +1,2 @@
+// Facts may not use the report above them.
+#include "tools/morlo/report/report.h"

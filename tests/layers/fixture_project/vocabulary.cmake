@@ -1,0 +1,1 @@
+set(MORLO_VOCABULARY_HEADERS base/clock_setting.h)

@@ -1,0 +1,48 @@
+// The chain as a JTAG user looks at it, read by the tool itself through the
+// scan controller's ScanAdapter (not through the library): the device count
+// from the data path with every device in BYPASS, each device's IDCODE as it
+// stands after Test-Logic-Reset, and each device's instruction length from
+// what the instruction path captures. The total instruction length is the
+// library's: its path measurement says how long the captured stream is.
+//
+// Devices are listed nearest TDO first, in the order their bits leave the
+// chain (the board file lists them from TDI).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "morlo/morlo.h"
+#include "tools/morlo/facts/clock_records.h"
+#include "tools/morlo/facts/ir_split.h"
+
+namespace morlo::tool {
+
+struct ChainDevice {
+    std::optional<std::uint32_t> idcode;  // none: its first bit after Test-Logic-Reset was 0 (bypass only)
+    std::optional<DeviceIrLength> ir;     // none: the capture was not read or did not split
+    std::string irCapture;                // its captured bits in hex, when its part of the capture is known
+};
+
+struct ChainView {
+    std::int32_t result = 0;  // the first failure of the ScanAdapter, or 0
+    std::string failedStep;   // what the tool was reading when it failed
+    std::optional<std::uint32_t> deviceCount;
+    std::optional<std::uint32_t> irTotal;  // the library's instruction path length
+    std::string irTotalSource;             // where irTotal came from, or why there is none
+    std::vector<ChainDevice> devices;      // nearest TDO first
+    std::vector<std::string> notes;        // what did not add up
+};
+
+// The library's instruction path length from a connect's records: the
+// measured one, or the configured one when the configuration gave both
+// lengths; none after a failed or missing measurement. source says which.
+std::optional<std::uint32_t> libraryIrLength(const ConnectAccount &account, std::string *source);
+
+// Reads the chain. The TAP ends in Run-Test/Idle after a Test-Logic-Reset.
+ChainView readChain(const ScanAdapter &adapter, void *context, std::optional<std::uint32_t> irTotal,
+                    const std::string &irTotalSource);
+
+}  // namespace morlo::tool

@@ -1,0 +1,102 @@
+#include "tools/morlo/report/chain_report.h"
+
+#include <cstdio>
+
+#include "tools/morlo/text/text_format.h"
+
+namespace morlo::tool {
+namespace {
+
+// The fields of an IDCODE: version 31..28, part 27..12, manufacturer 11..1
+// (its bank in bits 11..8, its number in the bank in 7..1).
+std::uint32_t versionOf(std::uint32_t idcode) { return idcode >> 28; }
+std::uint32_t partOf(std::uint32_t idcode) { return (idcode >> 12) & 0xFFFFu; }
+std::uint32_t manufacturerOf(std::uint32_t idcode) { return (idcode >> 1) & 0x7FFu; }
+
+std::string hex(std::uint32_t value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%0*X", digits, value);
+    return text;
+}
+
+// "8", "3 or 5", "2, 3 or 5", "2 to 900".
+std::string irLengthText(const std::optional<DeviceIrLength> &ir) {
+    if (!ir) return "?";
+    if (ir->lengths.empty()) return std::to_string(ir->shortest) + " to " + std::to_string(ir->longest);
+    std::string text;
+    for (std::size_t i = 0; i < ir->lengths.size(); ++i) {
+        if (i > 0) text += i + 1 == ir->lengths.size() ? " or " : ", ";
+        text += std::to_string(ir->lengths[i]);
+    }
+    return text;
+}
+
+std::string column(std::string text, std::size_t width) {
+    text.resize(std::max(width, text.size() + 1), ' ');
+    return text;
+}
+
+void printDevice(std::size_t position, const ChainDevice &device, std::ostream &out) {
+    std::string line = "  " + column(std::to_string(position), 8);
+    if (device.idcode)
+        line += column(hex(*device.idcode, 8), 13) + column(hex(manufacturerOf(*device.idcode), 3), 14) +
+                column(hex(partOf(*device.idcode), 4), 8) + column(std::to_string(versionOf(*device.idcode)), 9);
+    else
+        line += column("none: bypass only", 44);
+    line += column(irLengthText(device.ir), 13) + device.irCapture;
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out << line << "\n";
+}
+
+nlohmann::ordered_json deviceJson(std::size_t position, const ChainDevice &device) {
+    nlohmann::ordered_json json;
+    json["position"] = position;
+    json["idcode"] = orNull(device.idcode);
+    json["manufacturer"] = device.idcode ? nlohmann::ordered_json(manufacturerOf(*device.idcode)) : nullptr;
+    json["part"] = device.idcode ? nlohmann::ordered_json(partOf(*device.idcode)) : nullptr;
+    json["version"] = device.idcode ? nlohmann::ordered_json(versionOf(*device.idcode)) : nullptr;
+    const bool stated = device.ir && device.ir->stated();
+    json["ir_length"] = stated ? nlohmann::ordered_json(device.ir->lengths.front()) : nullptr;
+    json["ir_length_candidates"] = device.ir ? device.ir->lengths : std::vector<std::uint32_t>{};
+    json["ir_length_range"] = device.ir ? nlohmann::ordered_json{{"shortest", device.ir->shortest},
+                                                                 {"longest", device.ir->longest}}
+                                        : nlohmann::ordered_json(nullptr);
+    json["ir_capture"] = device.irCapture.empty() ? nlohmann::ordered_json(nullptr)
+                                                  : nlohmann::ordered_json(device.irCapture);
+    return json;
+}
+
+}  // namespace
+
+void printChain(const ChainView &view, std::ostream &out) {
+    out << "Chain (nearest TDO first)\n";
+    row(out, "devices",
+        view.deviceCount ? std::to_string(*view.deviceCount) + ", from the data path with every device in BYPASS"
+                         : std::string("not known"));
+    row(out, "instruction path",
+        view.irTotal ? std::to_string(*view.irTotal) + " bits, from " + view.irTotalSource : view.irTotalSource);
+    if (!view.devices.empty()) {
+        out << "  device  IDCODE       manufacturer  part    version  IR length    IR capture\n";
+        for (std::size_t k = 0; k < view.devices.size(); ++k) printDevice(k, view.devices[k], out);
+    }
+    if (view.result != 0) row(out, "reading stopped", view.failedStep + ": " + describeCode(view.result));
+    for (const std::string &note : view.notes) out << "  note: " << note << "\n";
+}
+
+nlohmann::ordered_json chainJson(const ChainView &view) {
+    nlohmann::ordered_json json;
+    json["order"] = "nearest TDO first";
+    json["device_count"] = orNull(view.deviceCount);
+    json["instruction_path_bits"] = orNull(view.irTotal);
+    json["instruction_path_source"] = view.irTotalSource;
+    json["devices"] = nlohmann::ordered_json::array();
+    for (std::size_t k = 0; k < view.devices.size(); ++k) json["devices"].push_back(deviceJson(k, view.devices[k]));
+    json["failure"] = view.result == 0 ? nlohmann::ordered_json(nullptr)
+                                       : nlohmann::ordered_json{{"step", view.failedStep},
+                                                                {"code", view.result},
+                                                                {"meaning", codeMeaning(view.result)}};
+    json["notes"] = view.notes;
+    return json;
+}
+
+}  // namespace morlo::tool

@@ -1,0 +1,23 @@
+#include "tools/morlo/report/picture.h"
+
+#include "tools/morlo/judge/verdict_text.h"
+
+namespace morlo::tool {
+
+SearchPicture searchPicture(const RunFacts &facts, const Verdict &verdict, std::optional<std::uint64_t> boardLimitHz) {
+    SearchPicture picture;
+    picture.title = std::string("morlo ") + commandName(facts.command) + " " + facts.boardPath;
+    picture.verdict = verdictHeadline(verdict);
+    if (facts.connect) picture.tries = facts.connect->tries;
+    picture.clockInForce = facts.clockInForce;
+    picture.window = facts.window;
+    if (verdict.clock) {
+        if (facts.result == 0) picture.finalClock = verdict.clock->chosen;
+        picture.fastestPass = verdict.clock->fastestPass;
+        picture.lowestFailure = verdict.clock->lowestFailure;
+    }
+    picture.boardLimitHz = boardLimitHz;
+    return picture;
+}
+
+}  // namespace morlo::tool

@@ -1,0 +1,16 @@
+// When the open refuses a property value, what the property accepts: the
+// property is the one the code names, or, for the code shared by many
+// properties, the one whose removal lets the open past it.
+#pragma once
+
+#include "host/board_file.h"
+#include "host/library_loader.h"
+#include "tools/morlo/facts/run_facts.h"
+
+namespace morlo::tool {
+
+// Adds a note naming the refused property and what it accepts to the facts of a run
+// whose open failed on a value; nothing for any other result.
+void explainRefusedValue(const host::LoadedLibrary &library, const host::BoardFile &board, RunFacts *report);
+
+}  // namespace morlo::tool

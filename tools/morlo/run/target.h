@@ -1,0 +1,47 @@
+// Where a run's scan controller drives its JTAG chain: the simulated board of
+// the board file (the default), or an outside target named by --target, whose
+// scheme (target_schemes.h) says which wire reaches it: rbb://HOST:PORT, a
+// remote_bitbang server. With an outside target the board file gives only its
+// [properties]; its [target] table is not used, and the run's notes say so.
+//
+//   tool::Target target;
+//   if (int32_t code = target.open(line.target, board, options)) ...;  // target.failure()
+//   params.adapter = target.controller().adapter();
+//   ... after the run: target.failure() names what broke the wire, if anything
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "host/board_file.h"
+#include "sim/scan_controller.h"
+#include "tools/morlo/run/target_schemes.h"
+
+namespace morlo::tool {
+
+constexpr const char *RemoteScheme = "rbb://";
+
+// Reads "rbb://HOST:PORT" (HOST a name, an IPv4 address or [IPv6]); false
+// with a message naming what is wrong.
+bool parseRemoteTarget(const std::string &text, std::string *host, uint16_t *port, std::string *error);
+
+class Target {
+public:
+    // url empty: the board file's simulated board; otherwise an outside target
+    // to connect to. 0, or the wire's failure code (failure() says more).
+    int32_t open(const std::string &url, const host::BoardFile &board, const WireOptions &options);
+
+    sim::ScanController &controller() { return *controller_; }
+    bool remote() const { return wire_ != nullptr; }
+    // "rbb://127.0.0.1:5555", or "the simulated board of the board file".
+    std::string describe() const;
+    // What broke the connection to an outside target, empty while it is sound.
+    std::string failure() const { return wire_ ? wire_->failure() : std::string(); }
+
+private:
+    std::unique_ptr<OutsideWire> wire_;
+    std::unique_ptr<sim::ScanController> controller_;
+};
+
+}  // namespace morlo::tool
