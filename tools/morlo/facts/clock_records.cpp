@@ -5,14 +5,6 @@
 namespace morlo::tool {
 namespace {
 
-// Tag fields: kind in bits 0..3, value index 8..11, step 12..15, outcome
-// 16..19, repeat 20..31.
-constexpr std::uint32_t KindValue = 1, KindStatus = 6, KindScanTest = 14;
-unsigned kindOf(std::uint32_t tag) { return tag & 0xFu; }
-unsigned indexOf(std::uint32_t tag) { return (tag >> 8) & 0xFu; }
-std::uint32_t stepOf(std::uint32_t tag) { return tag & 0xF000u; }
-unsigned outcomeOf(std::uint32_t tag) { return (tag >> 16) & 0xFu; }
-
 // Where a scan-test record comes from, by its step code.
 struct StepName {
     std::uint32_t step;
@@ -20,9 +12,11 @@ struct StepName {
     bool first;
 };
 constexpr StepName Steps[] = {
-    {0x4000, "measure", true}, {0x5000, "plain", true},   {0x7000, "fixed", true},
-    {0x8000, "climb", true},   {0x9000, "climb", false},  {0xA000, "bisect", true},
-    {0xB000, "bisect", false}, {0xD000, "retreat", true}, {0xC000, "retreat", false},
+    {MRL_STEP_PATH_MEASUREMENT, "measure", true}, {MRL_STEP_PLAIN_BRANCH, "plain", true},
+    {MRL_STEP_FIXED_BRANCH, "fixed", true},       {MRL_STEP_CLIMB_FIRST, "climb", true},
+    {MRL_STEP_CLIMB_LATER, "climb", false},       {MRL_STEP_BISECT_FIRST, "bisect", true},
+    {MRL_STEP_BISECT_LATER, "bisect", false},     {MRL_STEP_RETREAT_FIRST, "retreat", true},
+    {MRL_STEP_RETREAT_LATER, "retreat", false},
 };
 
 struct OutcomeName {
@@ -31,26 +25,28 @@ struct OutcomeName {
     const char *text;
 };
 constexpr OutcomeName Outcomes[] = {
-    {3, "pass", "pass"},
-    {4, "data_mismatch", "data mismatch"},
-    {5, "failed", "failed"},
-    {6, "scan_error", "scan error -350"},
-    {7, "scan_error", "scan error -351"},
-    {8, "scan_error", "scan error -352"},
-    {9, "scan_error", "scan error -353"},
-    {ScanOutcomeInstructionConstant, "instruction_path_constant", "data mismatch, instruction path constant"},
-    {ScanOutcomeDataConstant, "data_path_constant", "data mismatch, data path constant"},
+    {MRL_OUTCOME_PASSED, "pass", "pass"},
+    {MRL_OUTCOME_MISMATCH, "data_mismatch", "data mismatch"},
+    {MRL_OUTCOME_OTHER_ERROR, "failed", "failed"},
+    {MRL_OUTCOME_SCAN_ERROR_350, "scan_error", "scan error -350"},
+    {MRL_OUTCOME_SCAN_ERROR_350 + 1, "scan_error", "scan error -351"},
+    {MRL_OUTCOME_SCAN_ERROR_350 + 2, "scan_error", "scan error -352"},
+    {MRL_OUTCOME_SCAN_ERROR_353, "scan_error", "scan error -353"},
+    {MRL_OUTCOME_IR_CONSTANT, "instruction_path_constant", "data mismatch, instruction path constant"},
+    {MRL_OUTCOME_DR_CONSTANT, "data_path_constant", "data mismatch, data path constant"},
 };
-constexpr unsigned OutcomePass = 3;
 
 // Status records whose test was skipped, by tag, with the phase they stand in.
 struct SkippedTest {
     std::uint32_t tag;
     const char *phase;
 };
-constexpr SkippedTest SkippedTests[] = {{0x5006, "plain"}, {0x7006, "fixed"}};
+constexpr SkippedTest SkippedTests[] = {{MRL_STATUS_TAG(MRL_STEP_PLAIN_BRANCH, MRL_STATUS_SKIPPED), "plain"},
+                                        {MRL_STATUS_TAG(MRL_STEP_FIXED_BRANCH, MRL_STATUS_SKIPPED), "fixed"}};
 
-constexpr std::uint32_t CalibrationWithin = 0x12006, CalibrationOff = 0x21006, LengthsConfigured = 0x3006;
+constexpr std::uint32_t CalibrationWithin = MRL_STATUS_TAG(MRL_STEP_CALIBRATION_WITHIN, MRL_STATUS_PASSED),
+                        CalibrationOff = MRL_STATUS_TAG(MRL_STEP_CALIBRATION_OFF, MRL_STATUS_BAD),
+                        LengthsConfigured = MRL_STATUS_TAG(MRL_STEP_LENGTHS_CONFIGURED, MRL_STATUS_SKIPPED);
 
 // Value records by index: three per calibration pass, then the counts.
 enum class ValueField { Expected, Measured, Deviation, ScanBits, IrLength, DrLength };
@@ -60,9 +56,15 @@ struct ValueName {
     ValueField field;
 };
 constexpr ValueName Values[] = {
-    {0, 1, ValueField::Expected}, {1, 1, ValueField::Measured}, {2, 1, ValueField::Deviation},
-    {3, 2, ValueField::Expected}, {4, 2, ValueField::Measured}, {5, 2, ValueField::Deviation},
-    {6, 0, ValueField::ScanBits}, {7, 0, ValueField::IrLength}, {8, 0, ValueField::DrLength},
+    {MRL_VALUE_CALIBRATION1_EXPECTED, 1, ValueField::Expected},
+    {MRL_VALUE_CALIBRATION1_MEASURED, 1, ValueField::Measured},
+    {MRL_VALUE_CALIBRATION1_DEVIATION, 1, ValueField::Deviation},
+    {MRL_VALUE_CALIBRATION2_EXPECTED, 2, ValueField::Expected},
+    {MRL_VALUE_CALIBRATION2_MEASURED, 2, ValueField::Measured},
+    {MRL_VALUE_CALIBRATION2_DEVIATION, 2, ValueField::Deviation},
+    {MRL_VALUE_SCAN_BITS, 0, ValueField::ScanBits},
+    {MRL_VALUE_IR_LENGTH, 0, ValueField::IrLength},
+    {MRL_VALUE_DR_LENGTH, 0, ValueField::DrLength},
 };
 
 const OutcomeName &outcomeNamed(unsigned outcome) {
@@ -87,9 +89,9 @@ void undecoded(ConnectAccount *account, const ClockRecord &record) {
 }
 
 bool decodeValue(ConnectAccount *account, const ClockRecord &record) {
-    if (record.tag != (indexOf(record.tag) << 8 | KindValue)) return false;
+    if (record.tag != MRL_VALUE_TAG(MRL_RECORD_INDEX(record.tag))) return false;
     for (const ValueName &name : Values) {
-        if (name.index != indexOf(record.tag)) continue;
+        if (name.index != MRL_RECORD_INDEX(record.tag)) continue;
         switch (name.field) {
         case ValueField::Expected: passNumbered(account, name.pass).expectedHz = record.value; break;
         case ValueField::Measured: passNumbered(account, name.pass).measuredHz = record.value; break;
@@ -136,18 +138,19 @@ bool isSearchPhase(const std::string &phase) { return phase == "climb" || phase 
 
 bool decodeScanTest(ConnectAccount *account, const ClockRecord &record) {
     for (const StepName &step : Steps) {
-        if (step.step != stepOf(record.tag) || (record.tag & 0xFFFu) != KindScanTest) continue;
+        if (step.step != MRL_RECORD_STEP(record.tag) || (record.tag & 0xFFFu) != MRL_RECORD_KIND_SCAN_TEST) continue;
         ScanTry test;
         test.phase = step.phase;
         test.firstOfPhase = step.first;
         test.setting = record.value;
-        test.outcome = outcomeOf(record.tag);
-        test.passed = test.outcome == OutcomePass;
+        test.outcome = MRL_RECORD_OUTCOME(record.tag);
+        test.passed = test.outcome == MRL_OUTCOME_PASSED;
         test.outcomeWord = outcomeNamed(test.outcome).word;
         test.outcomeText = outcomeNamed(test.outcome).text;
-        if (step.step == 0x4000) {
+        if (step.step == MRL_STEP_PATH_MEASUREMENT) {
             if (test.passed) test.outcomeText = "lengths found and agree";
-            if (test.outcome == 5) test.outcomeText = "lengths disagree, or a path returns constant data";
+            if (test.outcome == MRL_OUTCOME_OTHER_ERROR)
+                test.outcomeText = "lengths disagree, or a path returns constant data";
             account->measurement = test;
         } else {
             test.number = static_cast<int>(account->tries.size()) + 1;
@@ -164,10 +167,10 @@ ConnectAccount decodeClockRecords(const std::vector<ClockRecord> &records) {
     ConnectAccount account;
     for (const ClockRecord &record : records) {
         bool known = false;
-        switch (kindOf(record.tag)) {
-        case KindValue: known = decodeValue(&account, record); break;
-        case KindStatus: known = decodeStatus(&account, record); break;
-        case KindScanTest: known = decodeScanTest(&account, record); break;
+        switch (MRL_RECORD_KIND(record.tag)) {
+        case MRL_RECORD_KIND_VALUE: known = decodeValue(&account, record); break;
+        case MRL_RECORD_KIND_STATUS: known = decodeStatus(&account, record); break;
+        case MRL_RECORD_KIND_SCAN_TEST: known = decodeScanTest(&account, record); break;
         default: break;
         }
         if (!known) undecoded(&account, record);

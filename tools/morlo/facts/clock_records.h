@@ -1,6 +1,7 @@
 // The clock test records a connect run posts on record channel 2, decoded
 // into what they say: calibration passes, the scan bits, the path lengths and
-// every try of the data test at a clock setting.
+// every try of the data test at a clock setting. The records' kinds, steps
+// and outcomes are named in the public morlo/clock_records.h.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "base/clock_setting.h"
+#include "morlo/clock_records.h"
 
 namespace morlo::tool {
 
@@ -24,9 +26,6 @@ struct CalibrationPass {
     std::optional<bool> off;              // measured a sixteenth or more off
     std::optional<std::uint32_t> expectedHz, measuredHz, deviationHz;
 };
-
-// Outcomes of a data test that name a constant path.
-constexpr unsigned ScanOutcomeInstructionConstant = 10, ScanOutcomeDataConstant = 11;
 
 // One data test at a clock setting (or a step that skipped it).
 struct ScanTry {

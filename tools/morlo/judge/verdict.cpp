@@ -110,8 +110,8 @@ void connectProblems(const RunFacts &report, const host::BoardFile &board, const
 
     int irConstant = 0, drConstant = 0, tested = 0, passed = 0;
     for (const ScanTry &test : account.tries) {
-        irConstant += test.outcome == ScanOutcomeInstructionConstant;
-        drConstant += test.outcome == ScanOutcomeDataConstant;
+        irConstant += test.outcome == MRL_OUTCOME_IR_CONSTANT;
+        drConstant += test.outcome == MRL_OUTCOME_DR_CONSTANT;
         if (!test.skipped) {
             ++tested;
             passed += test.passed;

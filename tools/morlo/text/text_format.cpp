@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "host/board_property_source.h"
+#include "morlo/clock_records.h"
 #include "morlo/result_codes.h"
 #include "remote/bitbang_client.h"
 #include "sim/board.h"
@@ -38,11 +39,7 @@ nlohmann::ordered_json hertz(double hz) {
 
 }  // namespace
 
-double settingMHz(ClockSetting setting) {
-    const int exponent = static_cast<std::int8_t>((setting >> 8) & 0xFFu);
-    const unsigned fraction = setting & 0xFFu;
-    return std::ldexp(1.0 + fraction / 64.0, exponent);
-}
+double settingMHz(ClockSetting setting) { return mrl_clock_setting_mhz(setting); }
 
 std::string formatMHz(double mhz) {
     char text[32];
@@ -66,7 +63,8 @@ std::string formatHz(double hz) {
 std::string describeSetting(ClockSetting setting) {
     if (setting == NoClockSetting) return "the clock in force (nothing programmed)";
     char pair[24];
-    std::snprintf(pair, sizeof pair, " (%d,%u)", static_cast<std::int8_t>((setting >> 8) & 0xFFu), setting & 0xFFu);
+    std::snprintf(pair, sizeof pair, " (%d,%u)", mrl_clock_setting_exponent(setting),
+                  mrl_clock_setting_fraction(setting));
     return formatHz(settingMHz(setting) * 1e6) + pair;
 }
 
@@ -83,8 +81,8 @@ void row(std::ostream &out, const std::string &label, const std::string &value) 
 
 nlohmann::ordered_json settingJson(ClockSetting setting) {
     if (setting == NoClockSetting) return nullptr;
-    return {{"exponent", static_cast<std::int8_t>((setting >> 8) & 0xFFu)},
-            {"fraction", setting & 0xFFu},
+    return {{"exponent", mrl_clock_setting_exponent(setting)},
+            {"fraction", mrl_clock_setting_fraction(setting)},
             {"hz", hertz(settingMHz(setting) * 1e6)}};
 }
 
