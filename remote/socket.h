@@ -47,6 +47,9 @@ public:
     // *readable and *writable say what is ready (both false: the time ran out).
     bool waitFor(bool wantRead, bool wantWrite, int timeoutMs, bool *readable, bool *writable, std::string *error);
 
+    // Ends this side's stream (the peer reads its end) and keeps receiving.
+    void shutdownSend();
+
     // Large kernel buffers both ways (a hint the system may lower).
     void setBufferSizes(int bytes);
 
@@ -59,6 +62,19 @@ public:
 private:
     Handle handle_ = Invalid;
 };
+
+// One socket of a wait on several: what is wanted of it, and what is ready.
+struct SocketWait {
+    Socket *socket = nullptr;
+    bool wantRead = false;
+    bool wantWrite = false;
+    bool readable = false;
+    bool writable = false;
+};
+
+// Waits up to timeoutMs (-1: no limit) until one of the sockets is ready as
+// wanted; as Socket::waitFor for each. False on a failure of the wait.
+bool waitForAny(SocketWait *waits, std::size_t count, int timeoutMs, std::string *error);
 
 // What a connect did.
 enum class Connect : uint8_t { Done, Refused, TimedOut, NoAddress, Failed };

@@ -85,9 +85,24 @@ Io Socket::receive(uint8_t *bytes, std::size_t size, std::size_t *moved, std::st
 }
 
 bool Socket::waitFor(bool wantRead, bool wantWrite, int timeoutMs, bool *readable, bool *writable, std::string *error) {
-    *readable = *writable = false;
-    pollfd entry{static_cast<int>(handle_), static_cast<short>((wantRead ? POLLIN : 0) | (wantWrite ? POLLOUT : 0)), 0};
-    const int ready = ::poll(&entry, 1, timeoutMs);
+    SocketWait wait{this, wantRead, wantWrite};
+    const bool waited = waitForAny(&wait, 1, timeoutMs, error);
+    *readable = wait.readable;
+    *writable = wait.writable;
+    return waited;
+}
+
+void Socket::shutdownSend() { ::shutdown(static_cast<int>(handle_), SHUT_WR); }
+
+bool waitForAny(SocketWait *waits, std::size_t count, int timeoutMs, std::string *error) {
+    pollfd entries[4];
+    if (count > sizeof entries / sizeof entries[0]) return *error = "too many sockets to wait for", false;
+    for (std::size_t i = 0; i < count; ++i) {
+        waits[i].readable = waits[i].writable = false;
+        entries[i] = {static_cast<int>(waits[i].socket->handle()),
+                      static_cast<short>((waits[i].wantRead ? POLLIN : 0) | (waits[i].wantWrite ? POLLOUT : 0)), 0};
+    }
+    const int ready = ::poll(entries, static_cast<nfds_t>(count), timeoutMs);
     if (ready < 0) {
         if (errno == EINTR) return true;  // a signal: the caller looks again
         *error = systemError(errno);
@@ -95,9 +110,11 @@ bool Socket::waitFor(bool wantRead, bool wantWrite, int timeoutMs, bool *readabl
     }
     // An error or hang-up shows as readable and writable, so the next
     // receive or send reports what happened.
-    const bool broken = (entry.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
-    *readable = wantRead && ((entry.revents & POLLIN) != 0 || broken);
-    *writable = wantWrite && ((entry.revents & POLLOUT) != 0 || broken);
+    for (std::size_t i = 0; i < count; ++i) {
+        const bool broken = (entries[i].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+        waits[i].readable = waits[i].wantRead && ((entries[i].revents & POLLIN) != 0 || broken);
+        waits[i].writable = waits[i].wantWrite && ((entries[i].revents & POLLOUT) != 0 || broken);
+    }
     return true;
 }
 

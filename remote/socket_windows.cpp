@@ -120,22 +120,36 @@ Io Socket::receive(uint8_t *bytes, std::size_t size, std::size_t *moved, std::st
 }
 
 bool Socket::waitFor(bool wantRead, bool wantWrite, int timeoutMs, bool *readable, bool *writable, std::string *error) {
-    *readable = *writable = false;
+    SocketWait wait{this, wantRead, wantWrite};
+    const bool waited = waitForAny(&wait, 1, timeoutMs, error);
+    *readable = wait.readable;
+    *writable = wait.writable;
+    return waited;
+}
+
+void Socket::shutdownSend() { ::shutdown(raw(handle_), SD_SEND); }
+
+bool waitForAny(SocketWait *waits, std::size_t count, int timeoutMs, std::string *error) {
     fd_set reads, writes, failures;
     FD_ZERO(&reads);
     FD_ZERO(&writes);
     FD_ZERO(&failures);
-    const SOCKET s = raw(handle_);
-    if (wantRead) FD_SET(s, &reads);
-    if (wantWrite) FD_SET(s, &writes);
-    FD_SET(s, &failures);
+    for (std::size_t i = 0; i < count; ++i) {
+        const SOCKET s = raw(waits[i].socket->handle());
+        if (waits[i].wantRead) FD_SET(s, &reads);
+        if (waits[i].wantWrite) FD_SET(s, &writes);
+        FD_SET(s, &failures);
+    }
     timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
     const int ready = select(0, &reads, &writes, &failures, timeoutMs < 0 ? nullptr : &limit);
     if (ready == SOCKET_ERROR) return *error = systemError(WSAGetLastError()), false;
     // A failure shows as both, so the next receive or send reports it.
-    const bool broken = FD_ISSET(s, &failures) != 0;
-    *readable = wantRead && (FD_ISSET(s, &reads) != 0 || broken);
-    *writable = wantWrite && (FD_ISSET(s, &writes) != 0 || broken);
+    for (std::size_t i = 0; i < count; ++i) {
+        const SOCKET s = raw(waits[i].socket->handle());
+        const bool broken = FD_ISSET(s, &failures) != 0;
+        waits[i].readable = waits[i].wantRead && (FD_ISSET(s, &reads) != 0 || broken);
+        waits[i].writable = waits[i].wantWrite && (FD_ISSET(s, &writes) != 0 || broken);
+    }
     return true;
 }
 
