@@ -16,6 +16,8 @@ constexpr std::size_t ReadSize = 65536;
 constexpr int SocketBufferBytes = 1 << 20;
 // The longest single wait with a watch: how soon an interrupt is seen.
 constexpr int WatchSliceMs = 50;
+// How long finish waits for the server to close after the client's 'Q'.
+constexpr int FinishWaitMs = 500;
 
 struct CodeMeaning {
     int32_t code;
@@ -29,6 +31,7 @@ constexpr CodeMeaning Meanings[] = {
     {RemoteSocketFailed, "the connection to the remote_bitbang server failed"},
     {RemoteInterrupted, "the run was interrupted while it waited for the remote_bitbang server"},
     {RemoteDeadlinePassed, "the run's deadline passed while it waited for the remote_bitbang server"},
+    {RemoteUnrequestedReply, "the remote_bitbang server sent bytes that were not asked for"},
 };
 
 }  // namespace
@@ -72,6 +75,43 @@ std::string BitbangClient::progress() const {
            " replies received";
 }
 
+// A server that never answered may be serving another client: this one
+// then waits in its backlog, or was turned away.
+std::string BitbangClient::busyNote() const {
+    return repliesReceived_ == 0 ? " (nothing came back: the server may be busy with another client)" : "";
+}
+
+int32_t BitbangClient::unrequested(std::size_t count) {
+    return fail(RemoteUnrequestedReply, std::to_string(count) + " unrequested bytes after reply " +
+                                            std::to_string(repliesReceived_) +
+                                            " (the replies after them would be out of step) " + progress());
+}
+
+int32_t BitbangClient::finish() {
+    if (failed_ != 0) return failed_;
+    if (!socket_.open()) return fail(RemoteSocketFailed, "not connected");
+    // 'Q' and the end of this side's stream: a server then closes its side,
+    // and whatever came before that is a byte nobody asked for.
+    out_[0] = Quit;
+    std::size_t sent = 0;
+    uint64_t none = 0;
+    while (sent < 1)
+        if (int32_t result = pump(1, &sent, 0, &none, nullptr)) return result;
+    socket_.shutdownSend();
+    using Clock = std::chrono::steady_clock;
+    for (const Clock::time_point end = Clock::now() + std::chrono::milliseconds(FinishWaitMs); Clock::now() < end;) {
+        bool readable = false, writable = false;
+        std::string error;
+        if (!socket_.waitFor(true, false, FinishWaitMs, &readable, &writable, &error) || !readable) break;
+        std::size_t got = 0;
+        const Io io = socket_.receive(in_.data(), in_.size(), &got, &error);
+        if (io == Io::Done) return unrequested(got);
+        if (io != Io::WouldBlock) break;  // the server closed: nothing came unasked
+    }
+    socket_.close();
+    return 0;
+}
+
 int32_t BitbangClient::fail(int32_t code, const std::string &what) {
     failed_ = code;
     failure_ = endpoint_ + ": " + what;
@@ -104,7 +144,7 @@ int32_t BitbangClient::wait(bool wantRead, bool wantWrite, uint64_t awaited, boo
         if (left <= 0 && until == limit)
             return fail(RemoteTimedOut, "no byte moved for " + std::to_string(options_.progressTimeoutMs) +
                                             " ms (the progress timeout) " + progress() + ", " +
-                                            std::to_string(awaited) + " replies awaited");
+                                            std::to_string(awaited) + " replies awaited" + busyNote());
         if (!socket_.waitFor(wantRead, wantWrite, static_cast<int>(std::max<int64_t>(left, 0)), readable, writable,
                              &error))
             return fail(RemoteSocketFailed, "waiting for the socket failed (" + error + ") " + progress());
@@ -119,20 +159,23 @@ int32_t BitbangClient::pump(std::size_t size, std::size_t *sent, uint64_t awaite
     std::string error;
     const bool wantWrite = *sent < size;
     bool readable = false, writable = false;
-    if (int32_t result = wait(awaited > 0, wantWrite, awaited, &readable, &writable)) return result;
+    // Always read, awaited replies or not: a byte that comes unasked puts
+    // every reply after it out of step, and must be seen.
+    if (int32_t result = wait(true, wantWrite, awaited, &readable, &writable)) return result;
     if (readable) {
         std::size_t got = 0;
-        switch (socket_.receive(in_.data(), static_cast<std::size_t>(std::min<uint64_t>(in_.size(), awaited)), &got,
-                                &error)) {
+        switch (socket_.receive(in_.data(), in_.size(), &got, &error)) {
         case Io::Done:
         case Io::WouldBlock: break;
         case Io::Closed:
             return fail(RemoteConnectionLost, "the server ended the connection " + progress() + ", " +
-                                                  std::to_string(awaited) + " replies awaited");
-        case Io::Reset: return fail(RemoteConnectionLost, "the connection was reset (" + error + ") " + progress());
+                                                  std::to_string(awaited) + " replies awaited" + busyNote());
+        case Io::Reset:
+            return fail(RemoteConnectionLost, "the connection was reset (" + error + ") " + progress() + busyNote());
         case Io::Failed: return fail(RemoteSocketFailed, "receiving failed (" + error + ") " + progress());
         }
-        for (std::size_t i = 0; i < got; ++i) {
+        const std::size_t replies = static_cast<std::size_t>(std::min<uint64_t>(got, awaited));
+        for (std::size_t i = 0; i < replies; ++i) {
             const uint8_t reply = in_[i];
             if ((reply & 0xFEu) != ReplyLow) {
                 repliesReceived_ += i;
@@ -141,8 +184,9 @@ int32_t BitbangClient::pump(std::size_t size, std::size_t *sent, uint64_t awaite
             }
             if (tdo != nullptr) sim::setBitAt(tdo, *answered + i, (reply & 1u) != 0);
         }
-        *answered += got;
-        repliesReceived_ += got;
+        *answered += replies;
+        repliesReceived_ += replies;
+        if (got > replies) return unrequested(got - replies);
     }
     if (writable && wantWrite) {
         std::size_t moved = 0;

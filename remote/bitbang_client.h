@@ -13,7 +13,9 @@
 // unanswered, so that no server is flooded with unread replies. No byte moved
 // for progressTimeoutMs ends the request, and so does the run's watch (when
 // given) once it is interrupted or its deadline passed; the watch counts the
-// TCK cycles sent. Every failure answers one of the
+// TCK cycles sent. A byte the server sends unasked, during a request or
+// between them, fails the wire: every reply after it would be out of step.
+// Every failure answers one of the
 // codes below and leaves a text in failure() that names host:port, what
 // happened and after how many bytes; the client stays failed from then on
 // (the stream is out of step) and every later call answers the same code.
@@ -31,13 +33,14 @@ namespace morlo::remote {
 
 // The client's result codes (the tool's own range, apart from the simulated board's and the integrators'
 // simulated-board library's).
-constexpr int32_t RemoteConnectFailed = -9300;   // refused, no answer in time, or no such host
-constexpr int32_t RemoteConnectionLost = -9301;  // the server ended or reset the connection
-constexpr int32_t RemoteBadReply = -9302;        // a reply byte other than '0' or '1'
-constexpr int32_t RemoteTimedOut = -9303;        // no byte moved within the progress timeout
-constexpr int32_t RemoteSocketFailed = -9304;    // any other failure of the socket
-constexpr int32_t RemoteInterrupted = -9305;     // the run was interrupted (the watch's interrupted)
-constexpr int32_t RemoteDeadlinePassed = -9306;  // the run's deadline passed (the watch's deadline)
+constexpr int32_t RemoteConnectFailed = -9300;     // refused, no answer in time, or no such host
+constexpr int32_t RemoteConnectionLost = -9301;    // the server ended or reset the connection
+constexpr int32_t RemoteBadReply = -9302;          // a reply byte other than '0' or '1'
+constexpr int32_t RemoteTimedOut = -9303;          // no byte moved within the progress timeout
+constexpr int32_t RemoteSocketFailed = -9304;      // any other failure of the socket
+constexpr int32_t RemoteInterrupted = -9305;       // the run was interrupted (the watch's interrupted)
+constexpr int32_t RemoteDeadlinePassed = -9306;    // the run's deadline passed (the watch's deadline)
+constexpr int32_t RemoteUnrequestedReply = -9307;  // bytes came that no request asked for
 
 // The meaning of one of the codes above, or a null pointer for any other code.
 const char *remoteResultMeaning(int32_t code);
@@ -66,6 +69,11 @@ public:
     int32_t shift(const uint32_t *tdi, uint64_t count, uint32_t *tdo) override;
     // Sets TRST and SRST (true asserts them).
     int32_t setResets(bool trst, bool srst);
+    // Ends a run: says 'Q', ends this side's stream and waits a little for
+    // the server to close, so that bytes it sent after the last reply asked
+    // for are seen (RemoteUnrequestedReply). 0 when none came; the
+    // connection is closed either way.
+    int32_t finish();
 
     // "host:port", and the text of the failure that ended the connection.
     const std::string &endpoint() const { return endpoint_; }
@@ -80,6 +88,8 @@ private:
     int32_t wait(bool wantRead, bool wantWrite, uint64_t awaited, bool *readable, bool *writable);
     int32_t watched();
     int32_t fail(int32_t code, const std::string &what);
+    int32_t unrequested(std::size_t count);
+    std::string busyNote() const;
     std::string progress() const;
 
     Socket socket_;

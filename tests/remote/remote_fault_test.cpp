@@ -158,25 +158,50 @@ TEST(RemoteClientFaults, EachServerFaultEndsTheRequestWithItsCodeAndPlace) {
     }
 }
 
-// Answers every 'R' that came with '0', one byte every 100 ms, until the client leaves or 10 s passed.
-void trickle(Socket &client) {
-    std::size_t owed = 0;
-    for (const auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end;) {
-        const std::string asked = readBytes(client, 4096, 100);
-        owed += static_cast<std::size_t>(std::count(asked.begin(), asked.end(), static_cast<char>(ReadTdo)));
-        if (owed == 0) continue;
-        std::size_t moved = 0;
-        std::string error;
-        const uint8_t zero = ReplyLow;
-        if (client.send(&zero, 1, &moved, &error) == Io::Done) owed -= moved;
-        if (moved == 0 && asked.empty()) return;  // the client is gone
-    }
+// A scripted server: answers every 'R' with '0', and with one more '1'
+// unasked after reply surplusAfter (when set); with paceMs, one byte every
+// paceMs. It ends when the client has ended its stream and every reply is
+// out, or after 10 s.
+FakeServer::Behaviour scripted(int64_t surplusAfter, int paceMs = 0) {
+    return [=](Socket &client) {
+        std::string owed;
+        int64_t asked = 0;
+        bool ended = false, unasked = false;
+        for (const auto end = Clock::now() + std::chrono::seconds(10);
+             Clock::now() < end && !(ended && owed.empty());) {
+            bool readable = false, writable = false;
+            std::string error;
+            if (!client.waitFor(!ended, !owed.empty(), 100, &readable, &writable, &error)) return;
+            if (readable) {
+                uint8_t buffer[4096];
+                std::size_t got = 0;
+                const Io io = client.receive(buffer, sizeof buffer, &got, &error);
+                if (io == Io::Closed) ended = true;
+                if (io == Io::Reset || io == Io::Failed) return;
+                for (std::size_t i = 0; i <= got; ++i) {
+                    if (asked == surplusAfter && !unasked) owed += static_cast<char>(ReplyHigh), unasked = true;
+                    if (i == got) break;
+                    if (buffer[i] == Quit) ended = true;
+                    if (buffer[i] == ReadTdo) ++asked, owed += static_cast<char>(ReplyLow);
+                }
+            }
+            if (writable && !owed.empty()) {
+                std::size_t moved = 0;
+                const std::size_t size = paceMs > 0 ? 1 : owed.size();
+                if (client.send(reinterpret_cast<const uint8_t *>(owed.data()), size, &moved, &error) > Io::WouldBlock)
+                    return;
+                owed.erase(0, moved);
+                if (paceMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(paceMs));
+            }
+        }
+    };
 }
 
 struct WatchCase {
     const char *name;
     FakeServer::Behaviour server;
-    std::function<void(sim::WireWatch &)> during;  // runs in a thread beside the scan
+    int interruptAfterMs;  // set from a thread beside the scan (0: never)
+    int deadlineMs;        // the run's deadline, set before it (0: none)
     int32_t code;
     const char *failure;
 };
@@ -185,38 +210,65 @@ struct WatchCase {
 // progress timeout: at once when the run is interrupted, and when its
 // deadline passes even though the server still moves a byte now and then.
 TEST(RemoteClientFaults, TheRunsWatchEndsAWaitingRequest) {
+    const auto silent = [](Socket &client) { readBytes(client, 1u << 20, 1500); };
     const std::vector<WatchCase> cases = {
-        {"interrupted while the server never answers", [](Socket &client) { readBytes(client, 1u << 20, 1500); },
-         [](sim::WireWatch &watch) {
-             std::this_thread::sleep_for(std::chrono::milliseconds(200));
-             watch.interrupted = true;
-         },
-         RemoteInterrupted, "the run was interrupted after "},
-        {"the deadline passes while the server never answers",
-         [](Socket &client) { readBytes(client, 1u << 20, 1500); },
-         [](sim::WireWatch &watch) { watch.deadline = Clock::now() + std::chrono::milliseconds(300); },
-         RemoteDeadlinePassed, "the run's deadline passed after "},
-        {"the deadline passes while the server trickles a reply every 100 ms", trickle,
-         [](sim::WireWatch &watch) { watch.deadline = Clock::now() + std::chrono::milliseconds(700); },
+        {"interrupted while the server never answers", silent, 200, 0, RemoteInterrupted,
+         "the run was interrupted after "},
+        {"the deadline passes while the server never answers", silent, 0, 300, RemoteDeadlinePassed,
+         "the run's deadline passed after "},
+        {"the deadline passes while the server trickles a reply every 100 ms", scripted(-1, 100), 0, 700,
          RemoteDeadlinePassed, "the run's deadline passed after "},
     };
     for (const WatchCase &watchCase : cases) {
         FakeServer server(watchCase.server);
         sim::WireWatch watch;
+        if (watchCase.deadlineMs > 0) watch.deadline = Clock::now() + std::chrono::milliseconds(watchCase.deadlineMs);
         BitbangClient client;
         ClientOptions options;
         options.progressTimeoutMs = 5000;
         options.watch = &watch;
         ASSERT_EQ(client.connect("127.0.0.1", server.port(), options), 0) << watchCase.name << ": " << client.failure();
         const auto start = Clock::now();
-        std::thread during([&] { watchCase.during(watch); });
+        std::thread interrupting([&] {
+            if (watchCase.interruptAfterMs == 0) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(watchCase.interruptAfterMs));
+            watch.interrupted = true;
+        });
         EXPECT_EQ(sampledScan(client), watchCase.code) << watchCase.name << ": " << client.failure();
-        during.join();
+        interrupting.join();
         EXPECT_NE(client.failure().find(watchCase.failure), std::string::npos)
             << watchCase.name << ": " << client.failure();
         // Well within the progress timeout.
         EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500)) << watchCase.name;
     }
+}
+
+// A byte the server sends unasked puts every reply after it out of step:
+// wherever it comes, the scan or the run's finish fails, and no scan with
+// replies out of step is reported sound.
+TEST(RemoteClientFaults, AnUnrequestedByteFailsTheScanOrTheFinish) {
+    const struct {
+        const char *name;
+        int64_t surplusAfter;
+    } cases[] = {{"before the first reply", 0}, {"mid-stream", 2345}, {"after the last reply", 4000}};
+    for (const auto &surplus : cases) {
+        FakeServer server(scripted(surplus.surplusAfter));
+        BitbangClient client;
+        ClientOptions options;
+        options.repliesInFlight = 10;
+        ASSERT_EQ(client.connect("127.0.0.1", server.port(), options), 0) << surplus.name << ": " << client.failure();
+        int32_t result = sampledScan(client);
+        if (result == 0) result = client.finish();
+        EXPECT_EQ(result, RemoteUnrequestedReply) << surplus.name << ": " << client.failure();
+        EXPECT_NE(client.failure().find("1 unrequested bytes after reply "), std::string::npos)
+            << surplus.name << ": " << client.failure();
+    }
+    // The same server without the surplus: the scan and the finish are sound.
+    FakeServer server(scripted(-1));
+    BitbangClient client;
+    ASSERT_EQ(client.connect("127.0.0.1", server.port()), 0) << client.failure();
+    EXPECT_EQ(sampledScan(client), 0) << client.failure();
+    EXPECT_EQ(client.finish(), 0) << client.failure();
 }
 
 TEST(RemoteClientFaults, ARefusedConnectNamesTheEndpoint) {
