@@ -4,8 +4,9 @@
 # Google Benchmark, the header-only libraries of the tool, dpkg-dev and file
 # for CPack's Debian package and its dependencies, clang with its libFuzzer
 # runtime for the fuzz targets, gcovr for the coverage report, OpenOCD for the
-# interop tests, and libftdi with libusb for the FTDI wire. Safe to run again:
-# when every package is present it returns at once without touching apt.
+# interop tests, libftdi with libusb for the FTDI wire, and openFPGALoader and
+# tshark, which judge the simulated FTDI chips. Safe to run again: when every
+# package is present it returns at once without touching apt.
 set -euo pipefail
 
 packages=(
@@ -18,6 +19,7 @@ packages=(
   clang libclang-rt-14-dev gcovr
   openocd
   libftdi1-dev libusb-1.0-0-dev
+  openfpgaloader tshark
 )
 
 missing=()

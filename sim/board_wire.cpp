@@ -34,10 +34,41 @@ int32_t BoardWire::shift(const uint32_t *tdi, uint64_t count, uint32_t *tdo) {
     runOut_.assign(words, 0);
     copyBits(runIn_.data(), 0, tdi, 0, count);
     chain_.shiftRun(runIn_.data(), count, runOut_.data());
-    throughControllerPath(instructionPath, count, runOut_.data());
-    if (!instructionPath) dot7_.onDataShift(runIn_.data(), count, runOut_.data());
+    captureShifted(instructionPath, count);
     if (tdo != nullptr) copyBits(tdo, 0, runOut_.data(), 0, count);
     return 0;
+}
+
+void BoardWire::clockPins(const uint32_t *tms, const uint32_t *tdi, uint64_t count, uint32_t *tdo) {
+    uint64_t i = 0;
+    while (i < count) {
+        const TapState state = chain_.state();
+        if (!isShiftState(state)) {
+            chain_.clock(bitAt(tms, i), bitAt(tdi, i));
+            if (tdo != nullptr) setBitAt(tdo, i, false);
+            ++i;
+            continue;
+        }
+        uint64_t stay = 0;
+        while (i + stay < count && !bitAt(tms, i + stay)) ++stay;
+        const uint64_t run = stay == 0 ? 1 : stay;  // a TMS 1 leaves the Shift state alone
+        const uint64_t words = wordsFor(run) + 1;
+        runIn_.assign(words, 0);
+        runOut_.assign(words, 0);
+        copyBits(runIn_.data(), 0, tdi, i, run);
+        if (stay == 0)
+            setBitAt(runOut_.data(), 0, chain_.clock(true, bitAt(tdi, i)));
+        else
+            chain_.shiftStay(runIn_.data(), run, runOut_.data());
+        captureShifted(state == TapState::ShiftIr, run);
+        if (tdo != nullptr) copyBits(tdo, i, runOut_.data(), 0, run);
+        i += run;
+    }
+}
+
+void BoardWire::captureShifted(bool instructionPath, uint64_t bitCount) {
+    throughControllerPath(instructionPath, bitCount, runOut_.data());
+    if (!instructionPath) dot7_.onDataShift(runIn_.data(), bitCount, runOut_.data());
 }
 
 // The path from the chain's TDO to the capture: a path fault of the scanned

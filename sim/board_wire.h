@@ -33,6 +33,13 @@ public:
     int32_t clockTms(const uint32_t *tms, uint32_t count) override;
     int32_t shift(const uint32_t *tdi, uint64_t count, uint32_t *tdo) override;
 
+    // count TCK cycles with any TMS and TDI, the way a probe that drives the
+    // pins itself clocks the board: bit i of tms and tdi on cycle i. tdo (may
+    // be null) receives bit i: in a Shift state the bit captured on cycle i
+    // through the controller path of that scan path, elsewhere 0 (TDO not
+    // driven). Runs of TMS 0 in a Shift state go to the chain word-wide.
+    void clockPins(const uint32_t *tms, const uint32_t *tdi, uint64_t count, uint32_t *tdo);
+
     const TapChain &chain() const { return chain_; }
     const Dot7Link &dot7() const { return dot7_; }
     Dot7Link &dot7() { return dot7_; }
@@ -40,6 +47,8 @@ public:
 private:
     void onTapState(TapState state) override { dot7_.onTapState(state); }
     void throughControllerPath(bool instructionPath, uint64_t bitCount, uint32_t *bits);
+    // The capture of bitCount shifted bits in runOut_ (runIn_ the bits shifted in).
+    void captureShifted(bool instructionPath, uint64_t bitCount);
 
     TapChain chain_;
     Dot7Link dot7_;

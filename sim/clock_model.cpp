@@ -12,11 +12,17 @@ double clockSettingHz(uint32_t setting) {
 }
 
 ClockModel::ClockModel(uint32_t startSetting, uint64_t maxWorkingHz, double measureFactor)
-    : setting_(startSetting), maxWorkingHz_(maxWorkingHz), measureFactor_(measureFactor) {}
+    : setting_(startSetting),
+      hz_(clockSettingHz(startSetting)),
+      maxWorkingHz_(maxWorkingHz),
+      measureFactor_(measureFactor) {}
 
 void ClockModel::program(uint32_t program, uint32_t setting) {
     programs_.push_back({program, setting});
-    if (setting != NoClockSetting) setting_ = setting;
+    if (setting != NoClockSetting) {
+        setting_ = setting;
+        hz_ = clockSettingHz(setting);
+    }
 }
 
 double ClockModel::errorRate() const {

@@ -33,8 +33,12 @@ public:
     ClockModel(uint32_t startSetting, uint64_t maxWorkingHz, double measureFactor);
 
     void program(uint32_t program, uint32_t setting);
+    // Puts a clock of hz in force that no ClockSetting names: the clock a
+    // probe's own divisor makes. setting() keeps the last programmed setting.
+    void runAt(double hz) { hz_ = hz; }
     uint32_t setting() const { return setting_; }
-    double hz() const { return clockSettingHz(setting_); }
+    double hz() const { return hz_; }
+    uint64_t maxWorkingHz() const { return maxWorkingHz_; }
     bool tooFast() const { return hz() > static_cast<double>(maxWorkingHz_); }
     // The chance that one captured bit is wrong: 0 up to the maximum working
     // frequency, then a quarter of the overshoot (hz / maximum - 1), at most
@@ -46,6 +50,7 @@ public:
 
 private:
     uint32_t setting_;
+    double hz_;  // the clock in force
     uint64_t maxWorkingHz_;
     double measureFactor_;
     std::vector<ClockProgramCall> programs_;
