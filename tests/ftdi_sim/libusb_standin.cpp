@@ -16,6 +16,7 @@
 #include <sys/time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
@@ -271,7 +272,10 @@ int libusb_open(libusb_device *device, libusb_device_handle **handle) {
     std::lock_guard<std::recursive_mutex> guard(lock);
     UsbBus *usb = bus();
     if (!usb->present(device->chip)) return LIBUSB_ERROR_NO_DEVICE;
-    if (usb->config().denyOpen) return LIBUSB_ERROR_ACCESS;
+    if (usb->config().denyOpen) {
+        errno = EACCES;  // as the device node's open leaves it
+        return LIBUSB_ERROR_ACCESS;
+    }
     *handle = new libusb_device_handle{libusb_ref_device(device), 0};
     usb->opened(device->chip);
     return 0;

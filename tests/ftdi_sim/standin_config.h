@@ -20,6 +20,7 @@
 //   MORLO_FTDI_SIM_BUSY         1: claiming an interface fails with
 //                               LIBUSB_ERROR_BUSY (another program holds it)
 //   MORLO_FTDI_SIM_DENY         1: opening fails with LIBUSB_ERROR_ACCESS
+//                               (errno EACCES)
 //   MORLO_FTDI_SIM_SHORT_READ   N: the Nth bulk IN that finds replies waiting
 //                               loses the last of them (never delivered)
 //   MORLO_FTDI_SIM_STRAY_BYTE   N: the Nth bulk IN that finds replies waiting
