@@ -35,6 +35,8 @@ limit=60
 preload=${MORLO_FTDI_SIM_PRELOAD:-}
 six_board=$interop/six_devices.toml
 taps=$interop/six_devices_taps.cfg
+# shellcheck source=../interop/openocd_taps.sh
+. "$interop/openocd_taps.sh"
 
 for program in openocd openFPGALoader tshark; do
   if ! command -v "$program" >/dev/null 2>&1; then
@@ -67,15 +69,8 @@ with_standin() {
 
 stat_of() { awk -v key="$2" '$1 == key { print $2 }' "$work/$1.stats"; }
 
-# The board's devices nearest TDO first, "IDCODE IR-length" each (0x00000000
-# for none), from the TAP declarations.
-expected=$(sed -n 's/^jtag newtap \([a-z0-9]*\) tap -irlen \([0-9]*\).*/\1 \2/p' "$taps" |
-  while read -r name length; do
-    id=$(sed -n "s/^jtag newtap $name tap .*-expected-id \(0x[0-9a-f]*\).*/\1/p" "$taps")
-    echo "${id:-0x00000000} $length"
-  done)
-
-scan_chain_rows() { awk '$2 ~ /\.tap$/ && $3 == "Y" { print $4, $6 }' "$work/$1.log"; }
+# The board's devices nearest TDO first, as the TAP declarations give them.
+expected=$(taps_expected "$taps")
 
 openocd_run() {
   local name=$1 board=$2
@@ -92,8 +87,8 @@ case $check in
 openocd_probe)
   for khz in 1000 6000 7000 15000 30000; do
     openocd_run "probe$khz" "$six_board" -c "adapter speed $khz" -c init -c scan_chain -c shutdown
-    [ "$(scan_chain_rows "probe$khz")" = "$expected" ] ||
-      fail "at $khz kHz OpenOCD found $(scan_chain_rows "probe$khz" | tr '\n' ';'), the board has $(echo "$expected" | tr '\n' ';')"
+    [ "$(scan_chain_rows "$work/probe$khz.log")" = "$expected" ] ||
+      fail "at $khz kHz OpenOCD found $(scan_chain_rows "$work/probe$khz.log" | tr '\n' ';'), the board has $(echo "$expected" | tr '\n' ';')"
     actual=$(sed -n 's/.*mpsse_set_frequency(): actually \([0-9]*\) Hz.*/\1/p' "$work/probe$khz.log" | tail -n 1)
     chip=$(stat_of "probe$khz" chip1.A.tck_hz)
     [ -n "$actual" ] && [ "$actual" = "$chip" ] ||
@@ -104,28 +99,11 @@ openocd_probe)
   ;;
 
 openocd_declared)
-  # irscan 0 selects IDCODE on a device that has one (BYPASS on the other);
-  # all ones selects BYPASS, which captures 0.
-  commands=()
-  wanted=()
-  index=0
-  while read -r id length; do
-    tap=d$index.tap
-    if [ "$id" = 0x00000000 ]; then
-      commands+=(-c "irscan $tap 0" -c "echo \"read $tap [drscan $tap 1 1]\"")
-      wanted+=("read $tap 00")
-    else
-      ones=$(printf '0x%x' $(((1 << length) - 1)))
-      commands+=(-c "irscan $tap 0" -c "echo \"read $tap [drscan $tap 32 0]\""
-        -c "irscan $tap $ones" -c "echo \"bypass $tap [drscan $tap 1 1]\"")
-      wanted+=("read $tap ${id#0x}" "bypass $tap 00")
-    fi
-    index=$((index + 1))
-  done <<<"$expected"
-  with_standin declared "$six_board" openocd -f "$folder/openocd_ftdi.cfg" -f "$taps" -c "adapter speed 6000" -c init -c scan_chain "${commands[@]}" \
+  declared_scans "$expected"
+  with_standin declared "$six_board" openocd -f "$folder/openocd_ftdi.cfg" -f "$taps" -c "adapter speed 6000" -c init -c scan_chain "${declared_commands[@]}" \
     -c shutdown || fail "openocd ended with status $?"
   ! grep -q '^Error' "$work/declared.log" || fail "openocd reported an error"
-  for line in "${wanted[@]}"; do
+  for line in "${declared_wanted[@]}"; do
     grep -qx "$line" "$work/declared.log" || fail "no line '$line' from OpenOCD's scans"
   done
   frames=$(tshark_mpsse_frames declared)
@@ -141,11 +119,11 @@ openocd_limit)
   board_rows="0x00000000 8
 0x0682e02f 5
 0x4ba00477 4"
-  [ "$(scan_chain_rows slow)" = "$board_rows" ] ||
-    fail "at 10 MHz OpenOCD found $(scan_chain_rows slow | tr '\n' ';')"
+  [ "$(scan_chain_rows "$work/slow.log")" = "$board_rows" ] ||
+    fail "at 10 MHz OpenOCD found $(scan_chain_rows "$work/slow.log" | tr '\n' ';')"
   [ "$(stat_of fast chip1.A.tck_hz)" = 15000000 ] || fail "the chip runs $(stat_of fast chip1.A.tck_hz) Hz, not 15 MHz"
-  [ "$(scan_chain_rows fast)" != "$board_rows" ] || fail "at 15 MHz, above the board's limit, OpenOCD still read the chain"
-  echo "10 MHz: the chain; 15 MHz: $(scan_chain_rows fast | tr '\n' ';')"
+  [ "$(scan_chain_rows "$work/fast.log")" != "$board_rows" ] || fail "at 15 MHz, above the board's limit, OpenOCD still read the chain"
+  echo "10 MHz: the chain; 15 MHz: $(scan_chain_rows "$work/fast.log" | tr '\n' ';')"
   ;;
 
 openfpgaloader)

@@ -21,6 +21,8 @@ morlo=$1
 folder=$2
 check=$3
 board=$folder/six_devices.toml
+# shellcheck source=openocd_taps.sh
+. "$folder/openocd_taps.sh"
 taps=$folder/six_devices_taps.cfg
 limit=60  # seconds for each program
 
@@ -61,13 +63,8 @@ done
 [ -n "$port" ] || fail "morlo serve did not say where it listens within 10 s"
 export MORLO_PORT=$port
 
-# The board's devices nearest TDO first, "IDCODE IR-length" each (0x00000000
-# for none), as the TAP declarations give them.
-expected=$(sed -n 's/^jtag newtap \([a-z0-9]*\) tap -irlen \([0-9]*\).*/\1 \2/p' "$taps" |
-  while read -r name length; do
-    id=$(sed -n "s/^jtag newtap $name tap .*-expected-id \(0x[0-9a-f]*\).*/\1/p" "$taps")
-    echo "${id:-0x00000000} $length"
-  done)
+# The board's devices nearest TDO first, as the TAP declarations give them.
+expected=$(taps_expected "$taps")
 [ "$(echo "$expected" | wc -l)" -ge 5 ] || fail "fewer than five TAPs in $taps"
 
 # OpenOCD with the adapter config and more arguments; its whole log in $work/$1.log.
@@ -79,15 +76,10 @@ openocd_run() {
   ! grep -q '^Error' "$log" || fail "openocd reported an error"
 }
 
-# The devices of OpenOCD's scan_chain table: "IDCODE IR-length" each.
-scan_chain_rows() {
-  awk '$2 ~ /\.tap$/ && $3 == "Y" { print $4, $6 }' "$work/$1.log"
-}
-
 openocd_autoprobe() {
   openocd_run "$1" -c init -c scan_chain -c shutdown
-  [ "$(scan_chain_rows "$1")" = "$expected" ] ||
-    fail "OpenOCD's probe found $(scan_chain_rows "$1" | tr '\n' ';'), the board has $(echo "$expected" | tr '\n' ';')"
+  [ "$(scan_chain_rows "$work/$1.log")" = "$expected" ] ||
+    fail "OpenOCD's probe found $(scan_chain_rows "$work/$1.log" | tr '\n' ';'), the board has $(echo "$expected" | tr '\n' ';')"
 }
 
 case $check in
@@ -96,28 +88,11 @@ autoprobe)
   ;;
 
 declared)
-  # irscan 0 selects IDCODE on a device that has one (BYPASS on the other);
-  # all ones selects BYPASS, which captures 0.
-  commands=()
-  wanted=()
-  index=0
-  while read -r id length; do
-    tap=d$index.tap
-    if [ "$id" = 0x00000000 ]; then
-      commands+=(-c "irscan $tap 0" -c "echo \"read $tap [drscan $tap 1 1]\"")
-      wanted+=("read $tap 00")
-    else
-      ones=$(printf '0x%x' $(((1 << length) - 1)))
-      commands+=(-c "irscan $tap 0" -c "echo \"read $tap [drscan $tap 32 0]\""
-        -c "irscan $tap $ones" -c "echo \"bypass $tap [drscan $tap 1 1]\"")
-      wanted+=("read $tap ${id#0x}" "bypass $tap 00")
-    fi
-    index=$((index + 1))
-  done <<<"$expected"
-  openocd_run declared -f "$taps" -c init -c scan_chain "${commands[@]}" -c shutdown
+  declared_scans "$expected"
+  openocd_run declared -f "$taps" -c init -c scan_chain "${declared_commands[@]}" -c shutdown
   found=$(awk '$2 ~ /\.tap$/ && $3 == "Y" { print $4 }' "$work/declared.log")
   [ "$found" = "$(echo "$expected" | cut -d' ' -f1)" ] || fail "OpenOCD found IDCODEs $(echo "$found" | tr '\n' ' ')"
-  for line in "${wanted[@]}"; do
+  for line in "${declared_wanted[@]}"; do
     grep -qx "$line" "$work/declared.log" || fail "no line '$line' from OpenOCD's scans"
   done
   ;;
@@ -130,8 +105,8 @@ agreement)
   # the instruction length.
   seen=$(awk '/^  [0-9]+ +(0x[0-9A-F]+|none: bypass only)/ {
                 if ($2 == "none:") print "0x00000000", $5; else print tolower($2), $6 }' "$work/scan.log")
-  [ "$seen" = "$(scan_chain_rows probe)" ] ||
-    fail "morlo scan found $(echo "$seen" | tr '\n' ';'), OpenOCD $(scan_chain_rows probe | tr '\n' ';')"
+  [ "$seen" = "$(scan_chain_rows "$work/probe.log")" ] ||
+    fail "morlo scan found $(echo "$seen" | tr '\n' ';'), OpenOCD $(scan_chain_rows "$work/probe.log" | tr '\n' ';')"
 
   total=$(echo "$expected" | awk '{ sum += $2 } END { print sum }')
   count=$(echo "$expected" | wc -l)
