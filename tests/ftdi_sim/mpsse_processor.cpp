@@ -122,7 +122,8 @@ void MpsseProcessor::run(const uint8_t *command) {
     const uint8_t op = command[0];
     if (isTmsCommand(op)) return runTms(command);
     if (isShiftCommand(op)) return runShift(command);
-    const uint64_t bytesCount = (command[1] | (uint64_t{command[2]} << 8)) + 1;
+    // The clocking commands of three bytes count whole bytes of cycles, count - 1.
+    const auto byteCycles = [command] { return ((command[1] | (uint64_t{command[2]} << 8)) + 1) * 8; };
     switch (op) {
     case 0x80: {
         // A rising TCK set by hand clocks the board too.
@@ -148,7 +149,7 @@ void MpsseProcessor::run(const uint8_t *command) {
     case 0x96: adaptive_ = true, updateClock(); break;
     case 0x97: adaptive_ = false, updateClock(); break;
     case 0x8E: clockOnly(uint64_t{command[1]} + 1); break;
-    case 0x8F: clockOnly(bytesCount * 8); break;
+    case 0x8F: clockOnly(byteCycles()); break;
     // GPIOL1 high: waits end and clocking until high stops at once; low: the
     // count bounds 0x9D, nothing bounds 0x89 and 0x95.
     case 0x88:
@@ -156,10 +157,10 @@ void MpsseProcessor::run(const uint8_t *command) {
     case 0x89:
     case 0x95: holding_ = pinLevel(Gpiol1Pin) == (op == 0x89 || op == 0x95); break;
     case 0x9C:
-        if (!pinLevel(Gpiol1Pin)) clockOnly(bytesCount * 8);
+        if (!pinLevel(Gpiol1Pin)) clockOnly(byteCycles());
         break;
     case 0x9D:
-        if (pinLevel(Gpiol1Pin)) clockOnly(bytesCount * 8);
+        if (pinLevel(Gpiol1Pin)) clockOnly(byteCycles());
         break;
     default: break;  // 0x87 send immediate, 0x9E drive-zero: replies already go out at once
     }

@@ -90,6 +90,7 @@ TEST(StandinChips, ListsTheChipsWithTheirStrings) {
     Ftdi single;
     ASSERT_EQ(ftdi_usb_open(single.context, 0x0403, 0x6014), 0) << ftdi_get_error_string(single.context);
     EXPECT_EQ(single.context->type, TYPE_232H);
+    ASSERT_EQ(ftdi_usb_close(single.context), 0);
     EXPECT_EQ(ftdi_usb_open_desc(single.context, 0x0403, 0x6010, nullptr, "SIM0001"), 0);
     EXPECT_EQ(single.context->type, TYPE_2232H);
     EXPECT_EQ(single.context->max_packet_size, 512u);
