@@ -34,22 +34,45 @@ int answer(const uint8_t *bytes, std::size_t size, uint8_t *data, uint16_t lengt
     return static_cast<int>(moved);
 }
 
+// The chips as they leave the factory: IDs, release number, product string
+// and the number of interfaces.
+struct KindFacts {
+    ChipKind kind;
+    uint16_t productId, bcdDevice;
+    const char *product;
+    std::size_t interfaces;
+};
+constexpr KindFacts Kinds[] = {
+    {ChipKind::Ft2232h, 0x6010, 0x0700, "Dual RS232-HS", 2},
+    {ChipKind::Ft4232h, 0x6011, 0x0800, "Quad RS232-HS", 4},
+    {ChipKind::Ft232h, 0x6014, 0x0900, "Single RS232-HS", 1},
+};
+constexpr std::size_t MpsseInterfaces = 2;  // the FT4232H's C and D have none
+
+const KindFacts &factsOf(ChipKind kind) {
+    for (const KindFacts &facts : Kinds)
+        if (facts.kind == kind) return facts;
+    return Kinds[0];
+}
+
 }  // namespace
 
 ChipIdentity factoryIdentity(ChipKind kind, const std::string &serial) {
     ChipIdentity identity;
     identity.kind = kind;
-    identity.productId = kind == ChipKind::Ft2232h ? 0x6010 : 0x6014;
-    identity.product = kind == ChipKind::Ft2232h ? "Dual RS232-HS" : "Single RS232-HS";
+    identity.productId = factsOf(kind).productId;
+    identity.product = factsOf(kind).product;
     identity.serial = serial;
     return identity;
 }
 
 FtdiChip::FtdiChip(const ChipIdentity &identity, const sim::BoardDescription &board) : identity_(identity) {
     const bool ft232h = identity.kind == ChipKind::Ft232h;
-    const std::size_t count = ft232h ? 1 : 2;
-    for (std::size_t i = 0; i < count; ++i) interfaces_.push_back(std::make_unique<ChipInterface>(board, ft232h));
+    for (std::size_t i = 0; i < factsOf(identity.kind).interfaces; ++i)
+        interfaces_.push_back(std::make_unique<ChipInterface>(board, ft232h));
 }
+
+uint16_t FtdiChip::bcdDevice() const { return factsOf(identity_.kind).bcdDevice; }
 
 std::vector<uint8_t> FtdiChip::deviceDescriptor() const {
     std::vector<uint8_t> out = {LIBUSB_DT_DEVICE_SIZE, LIBUSB_DT_DEVICE};
@@ -107,10 +130,11 @@ int FtdiChip::control(uint8_t requestType, uint8_t request, uint16_t value, uint
     if (type != LIBUSB_REQUEST_TYPE_VENDOR) return LIBUSB_ERROR_PIPE;
     const std::size_t selected = (index & 0xFF) == 0 ? 0 : (index & 0xFF) - 1u;
     if (selected >= interfaces_.size()) return LIBUSB_ERROR_PIPE;
-    return vendorRequest(request, value, *interfaces_[selected], data, length);
+    return vendorRequest(request, value, selected, data, length);
 }
 
-int FtdiChip::vendorRequest(uint8_t request, uint16_t value, ChipInterface &in, uint8_t *data, uint16_t length) {
+int FtdiChip::vendorRequest(uint8_t request, uint16_t value, std::size_t interface, uint8_t *data, uint16_t length) {
+    ChipInterface &in = *interfaces_[interface];
     switch (request) {
     case Reset:
         if (value == 0 || value == 1) in.mpsse.replies().clear();
@@ -129,6 +153,7 @@ int FtdiChip::vendorRequest(uint8_t request, uint16_t value, ChipInterface &in, 
         return 0;
     case GetLatency: return answer(&in.latencyMs, 1, data, length);
     case SetBitmode:
+        if ((value >> 8) == BitmodeMpsse && interface >= MpsseInterfaces) return LIBUSB_ERROR_PIPE;
         in.bitmask = static_cast<uint8_t>(value & 0xFF);
         in.bitmode = static_cast<uint8_t>(value >> 8);
         in.mpsse.resetMode();

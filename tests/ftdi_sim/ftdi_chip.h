@@ -3,8 +3,9 @@
 // in front of its own copy of the simulated board.
 //
 // - Interfaces: FT2232H A and B (bulk endpoints 0x81 / 0x02 and 0x83 / 0x04),
-//   FT232H A alone. Vendor requests name the interface in wIndex (0 or 1 A,
-//   2 B).
+//   FT4232H A to D (then 0x85 / 0x06 and 0x87 / 0x08; C and D have no MPSSE
+//   engine and stall a request for it), FT232H A alone. Vendor requests name
+//   the interface in wIndex (0 or 1 A, 2 B, ...).
 // - Bulk IN: every packet (512 bytes, the H chips' size) starts with the two
 //   modem-status bytes 0x32 0x60; a transfer takes full packets while replies
 //   last and ends at the first short one, so a read with nothing waiting
@@ -35,7 +36,7 @@ constexpr int PacketSize = 512;
 constexpr uint8_t ModemStatus[2] = {0x32, 0x60};
 constexpr uint8_t BitmodeReset = 0x00, BitmodeMpsse = 0x02;
 
-enum class ChipKind { Ft2232h, Ft232h };
+enum class ChipKind { Ft2232h, Ft4232h, Ft232h };
 
 struct ChipIdentity {
     ChipKind kind = ChipKind::Ft2232h;
@@ -63,7 +64,7 @@ public:
     FtdiChip(const ChipIdentity &identity, const sim::BoardDescription &board);
 
     const ChipIdentity &identity() const { return identity_; }
-    uint16_t bcdDevice() const { return identity_.kind == ChipKind::Ft2232h ? 0x0700 : 0x0900; }
+    uint16_t bcdDevice() const;
     std::size_t interfaceCount() const { return interfaces_.size(); }
     ChipInterface &interfaceAt(std::size_t index) { return *interfaces_[index]; }
 
@@ -81,7 +82,7 @@ public:
     int interfaceOfEndpoint(uint8_t endpoint) const;
 
 private:
-    int vendorRequest(uint8_t request, uint16_t value, ChipInterface &in, uint8_t *data, uint16_t length);
+    int vendorRequest(uint8_t request, uint16_t value, std::size_t interface, uint8_t *data, uint16_t length);
     int standardRequest(uint8_t request, uint16_t value, uint16_t index, uint8_t *data, uint16_t length);
     static int readPackets(ChipInterface &in, uint8_t *data, int length);
 

@@ -227,11 +227,12 @@ int libusb_get_config_descriptor(libusb_device *device, uint8_t index, libusb_co
     // One block: the configuration first, so that freeing it frees all.
     struct Block {
         libusb_config_descriptor config;
-        libusb_interface interfaces[2];
-        libusb_interface_descriptor settings[2];
-        libusb_endpoint_descriptor endpoints[4];
+        libusb_interface interfaces[4];
+        libusb_interface_descriptor settings[4];
+        libusb_endpoint_descriptor endpoints[8];
     };
     const std::vector<uint8_t> bytes = bus()->chip(device->chip).configDescriptor();
+    if (bytes[4] > sizeof Block::interfaces / sizeof(libusb_interface)) return LIBUSB_ERROR_OTHER;
     auto *block = static_cast<Block *>(std::calloc(1, sizeof(Block)));
     if (block == nullptr) return LIBUSB_ERROR_NO_MEM;
     const auto at16 = [&](std::size_t i) { return static_cast<uint16_t>(bytes[i] | (bytes[i + 1] << 8)); };

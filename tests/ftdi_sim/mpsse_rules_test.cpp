@@ -274,6 +274,15 @@ TEST(ChipPackets, RequestsAndEndpoints) {
     FtdiChip single(factoryIdentity(ChipKind::Ft232h, "S"), oneDevice());
     EXPECT_EQ(single.bcdDevice(), 0x0900);
     EXPECT_EQ(single.bulk(0x83, in.data(), 16), LIBUSB_ERROR_INVALID_PARAM);
+    // The FT4232H has four, MPSSE on A and B alone.
+    FtdiChip quad(factoryIdentity(ChipKind::Ft4232h, "S"), oneDevice());
+    EXPECT_EQ(quad.bcdDevice(), 0x0800);
+    EXPECT_EQ(quad.interfaceCount(), 4u);
+    EXPECT_EQ(quad.control(0x40, 0x0B, 0x020B, 2, nullptr, 0), 0);
+    EXPECT_EQ(quad.control(0x40, 0x0B, 0x020B, 3, nullptr, 0), LIBUSB_ERROR_PIPE);
+    EXPECT_EQ(quad.control(0x40, 0x0B, 0x010B, 4, nullptr, 0), 0);  // bit-bang is there
+    EXPECT_EQ(quad.bulk(0x87, in.data(), 16), 2);
+    EXPECT_EQ(quad.bulk(0x89, in.data(), 16), LIBUSB_ERROR_INVALID_PARAM);
 }
 
 }  // namespace

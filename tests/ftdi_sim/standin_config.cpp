@@ -47,6 +47,8 @@ bool parseChip(const std::string &entry, std::size_t position, ChipIdentity *chi
     }
     if (rest == "ft2232h")
         *chip = factoryIdentity(ChipKind::Ft2232h, serial);
+    else if (rest == "ft4232h")
+        *chip = factoryIdentity(ChipKind::Ft4232h, serial);
     else if (rest == "ft232h")
         *chip = factoryIdentity(ChipKind::Ft232h, serial);
     else
@@ -76,7 +78,8 @@ bool readStandinConfig(const char *(*lookup)(const char *), const std::string &d
     while (std::getline(list, entry, ',')) {
         ChipIdentity chip;
         if (!parseChip(entry, config->chips.size() + 1, &chip))
-            return wrong("MORLO_FTDI_SIM_CHIPS", chips, "KIND[@VVVV:PPPP][#SERIAL],... with KIND ft2232h or ft232h");
+            return wrong("MORLO_FTDI_SIM_CHIPS", chips,
+                         "KIND[@VVVV:PPPP][#SERIAL],... with KIND ft2232h, ft4232h or ft232h");
         config->chips.push_back(chip);
     }
     if (config->chips.empty()) return wrong("MORLO_FTDI_SIM_CHIPS", chips, "at least one chip");

@@ -7,7 +7,8 @@
 //                               source tree's boards/default.toml
 //   MORLO_FTDI_SIM_CHIPS        the chips on the bus, comma-separated:
 //                               KIND[@VVVV:PPPP][#SERIAL], KIND ft2232h
-//                               (0403:6010, A and B) or ft232h (0403:6014);
+//                               (0403:6010, A and B), ft4232h (0403:6011, A
+//                               to D, MPSSE on A and B) or ft232h (0403:6014);
 //                               @ gives other IDs (hex), # a serial (default
 //                               SIM0001, SIM0002, ... by position); default
 //                               "ft2232h"

@@ -61,16 +61,15 @@ uint32_t word(const std::vector<uint8_t> &bytes, std::size_t at) {
 }
 
 TEST(StandinChips, ListsTheChipsWithTheirStrings) {
-    if (!variableIs("MORLO_FTDI_SIM_CHIPS", "ft2232h,ft232h#B2,ft2232h@1234:5678"))
+    if (!variableIs("MORLO_FTDI_SIM_CHIPS", "ft2232h,ft232h#B2,ft2232h@1234:5678,ft4232h"))
         GTEST_SKIP() << "run by ctest with MORLO_FTDI_SIM_CHIPS set";
     struct Case {
         int vendor, product, count;
         const char *product_name, *serial;
     } cases[] = {
-        {0x0403, 0x6010, 1, "Dual RS232-HS", "SIM0001"},
-        {0x0403, 0x6014, 1, "Single RS232-HS", "B2"},
-        {0x1234, 0x5678, 1, "Dual RS232-HS", "SIM0003"},
-        {0x0403, 0x6011, 0, nullptr, nullptr},
+        {0x0403, 0x6010, 1, "Dual RS232-HS", "SIM0001"}, {0x0403, 0x6014, 1, "Single RS232-HS", "B2"},
+        {0x1234, 0x5678, 1, "Dual RS232-HS", "SIM0003"}, {0x0403, 0x6011, 1, "Quad RS232-HS", "SIM0004"},
+        {0x0403, 0x6015, 0, nullptr, nullptr},
     };
     for (const Case &c : cases) {
         Ftdi ftdi;
