@@ -91,6 +91,24 @@ TEST(MpsseClock, BoardKeepsItsLimitAndAdaptiveClockingFollowsIt) {
     }
 }
 
+TEST(MpsseClock, ControllerPathFaultsOfTheBoardApply) {
+    struct Case {
+        sim::PathFaultKind kind;
+        uint32_t idcode;
+    } cases[] = {
+        {sim::PathFaultKind::StuckAtOne, 0xFFFFFFFF},
+        {sim::PathFaultKind::StuckAtZero, 0x00000000},
+        {sim::PathFaultKind::Long, Idcode << 1},  // one bit more on the path: the capture's 0 first
+    };
+    for (const Case &c : cases) {
+        sim::BoardDescription board = oneDevice();
+        board.faults.paths = {{sim::ScanPath::Data, c.kind, 1}};
+        MpsseProcessor mpsse(board, false);
+        take(mpsse, JtagPins);
+        EXPECT_EQ(readIdcode(mpsse), c.idcode) << "case " << &c - cases;
+    }
+}
+
 TEST(MpsseShift, BitModeReadsPlaceTheirBits) {
     // In loopback the bits read are the bits written, so the placement shows alone.
     for (uint8_t count = 1; count <= 8; ++count) {
