@@ -19,6 +19,8 @@
 #                     (0x0362D093, IR 6) and the clock it reports is the chip's
 #   tshark_stray      a stray reply byte planted in the OpenOCD run is flagged
 #                     by tshark's MPSSE dissector
+#   imports           the stand-in defines every libusb name that libftdi1,
+#                     OpenOCD and openFPGALoader import
 #
 # MORLO_FTDI_SIM_PRELOAD (may be empty) is preloaded into the programs that load
 # the stand-in. Every program runs under a time limit. Exit status 0 passed, 1 failed, 77
@@ -146,6 +148,19 @@ tshark_stray)
   tshark -r "$work/stray.pcap" -q -z expert 2>/dev/null | grep -q 'Unable to associate response with command' ||
     fail "tshark's expert summary names no unmatched response"
   echo "tshark flagged: $errors"
+  ;;
+
+imports)
+  programs=(/usr/bin/openocd "$(command -v openFPGALoader)" "$(ldconfig -p | sed -n 's/.*libftdi1\.so\.2 .*=> //p' | head -n 1)")
+  for program in "${programs[@]}"; do
+    [ -f "$program" ] || fail "no file '$program' to read the imports of"
+  done
+  nm -D --undefined-only "${programs[@]}" | awk '$2 ~ /^libusb_/ { print $2 }' | sort -u >"$work/imported"
+  nm -D --defined-only "$standin/libusb-1.0.so.0" | awk '{ print $3 }' | sort -u >"$work/defined"
+  [ "$(wc -l <"$work/imported")" -ge 30 ] || fail "only $(wc -l <"$work/imported") libusb names imported"
+  missing=$(comm -23 "$work/imported" "$work/defined")
+  [ -z "$missing" ] || fail "the stand-in lacks $(echo "$missing" | tr '\n' ' ')"
+  echo "$(wc -l <"$work/imported") libusb names imported, all defined by the stand-in"
   ;;
 
 *)
