@@ -205,12 +205,17 @@ int FtdiChip::bulk(uint8_t endpoint, uint8_t *data, int length, std::size_t *int
     if (interface != nullptr) *interface = static_cast<std::size_t>(index);
     ChipInterface &in = *interfaces_[static_cast<std::size_t>(index)];
     if (endpoint & 0x80) return readPackets(in, data, length);
-    if (in.bitmode == BitmodeMpsse) in.mpsse.write(data, static_cast<std::size_t>(length));
-    return length;
+    if (in.bitmode != BitmodeMpsse) return length;
+    return static_cast<int>(in.mpsse.write(data, static_cast<std::size_t>(length)));
 }
 
 int FtdiChip::readPackets(ChipInterface &in, uint8_t *data, int length) {
-    std::deque<uint8_t> &replies = in.mpsse.replies();
+    const int moved = takePackets(in.mpsse.replies(), data, length);
+    in.mpsse.resume();  // the replies read made room
+    return moved;
+}
+
+int FtdiChip::takePackets(std::deque<uint8_t> &replies, uint8_t *data, int length) {
     int moved = 0;
     for (;;) {
         const int payload = static_cast<int>(std::min<std::size_t>(PacketSize - 2, replies.size()));

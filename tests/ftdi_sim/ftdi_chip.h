@@ -12,9 +12,10 @@
 //   answers the two status bytes alone. A transfer without room for its
 //   first packet is an overflow; a later packet that does not fit waits for
 //   the next transfer (the replies stay queued either way).
-// - Bulk OUT: in MPSSE mode (bitmode 0x02) the bytes are commands; in any
-//   other mode the serial engine takes them and nothing comes back (the UART
-//   and bit-bang modes are not simulated).
+// - Bulk OUT: in MPSSE mode (bitmode 0x02) the bytes are commands, taken as
+//   far as the engine has room (a write may move fewer bytes than it has);
+//   in any other mode the serial engine takes them all and nothing comes back
+//   (the UART and bit-bang modes are not simulated).
 // - Vendor requests: reset (0 all, 1 purge the replies, 2 purge the commands
 //   not yet complete), modem control, flow control, baud rate, line
 //   properties, event and error characters (accepted), modem status, latency
@@ -23,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,6 +87,7 @@ private:
     int vendorRequest(uint8_t request, uint16_t value, std::size_t interface, uint8_t *data, uint16_t length);
     int standardRequest(uint8_t request, uint16_t value, uint16_t index, uint8_t *data, uint16_t length);
     static int readPackets(ChipInterface &in, uint8_t *data, int length);
+    static int takePackets(std::deque<uint8_t> &replies, uint8_t *data, int length);
 
     ChipIdentity identity_;
     std::vector<std::unique_ptr<ChipInterface>> interfaces_;

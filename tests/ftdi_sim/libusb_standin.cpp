@@ -10,8 +10,13 @@
 // asynchronous. An asynchronous transfer is done when the program handles
 // events: all OUT and control transfers waiting first, then the IN transfers,
 // as a chip that answers at once would; a callback that submits again is
-// served by the next call. One lock guards everything, so threads may share
-// a context.
+// served by the next call. A bulk OUT moves as far as the chip has room and
+// waits for reads to make room for the rest, up to its timeout (0: 60 s): an
+// asynchronous one stays in flight (the later ones to its endpoint wait
+// behind it) and ends LIBUSB_TRANSFER_TIMED_OUT, a synchronous one fails with
+// LIBUSB_ERROR_TIMEOUT, with the bytes moved, as on a real bus. One lock guards everything, so
+// threads may share a context; a synchronous write lets go of it while it
+// waits.
 #include <libusb-1.0/libusb.h>
 #include <sys/time.h>
 
@@ -55,6 +60,8 @@ struct TransferBox {
     bool pending;
     bool cancelled;
     uint64_t urbId;
+    std::size_t outDone;    // the bytes of a bulk OUT the chip took so far
+    int64_t deadlineTicks;  // steady clock ticks: when a bulk OUT without room times out
     libusb_transfer transfer;
 };
 
@@ -92,8 +99,14 @@ UsbRequest requestOf(const libusb_transfer *transfer, uint64_t urbId) {
     return request;
 }
 
+// The end of a transfer's timeout (0: the longest wait the stand-in allows).
+std::chrono::steady_clock::time_point deadlineOf(unsigned int timeoutMs) {
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs != 0 ? timeoutMs : 60000);
+}
+
 libusb_transfer_status statusOf(int result) {
     switch (result) {
+    case LIBUSB_ERROR_TIMEOUT: return LIBUSB_TRANSFER_TIMED_OUT;
     case LIBUSB_ERROR_NO_DEVICE: return LIBUSB_TRANSFER_NO_DEVICE;
     case LIBUSB_ERROR_PIPE: return LIBUSB_TRANSFER_STALL;
     case LIBUSB_ERROR_OVERFLOW: return LIBUSB_TRANSFER_OVERFLOW;
@@ -101,19 +114,42 @@ libusb_transfer_status statusOf(int result) {
     }
 }
 
-void finish(TransferBox *box) {
+bool isBulkOut(const libusb_transfer *transfer) {
+    return transfer->type == LIBUSB_TRANSFER_TYPE_BULK && (transfer->endpoint & LIBUSB_ENDPOINT_IN) == 0;
+}
+
+// Serves a transfer in flight: false when it stays in flight (a bulk OUT the
+// chip had no room for), true when it completed and its callback ran.
+bool serve(TransferBox *box) {
     libusb_transfer *transfer = &box->transfer;
     const std::size_t chip = transfer->dev_handle->device->chip;
     const UsbRequest request = requestOf(transfer, box->urbId);
-    box->pending = false;
     if (box->cancelled) {
+        box->pending = false;
         bus()->cancelled(chip, request);
         transfer->status = LIBUSB_TRANSFER_CANCELLED;
-        transfer->actual_length = 0;
+        transfer->actual_length = static_cast<int>(box->outDone);
     } else {
-        const int result = bus()->complete(chip, request);
+        int result;
+        if (isBulkOut(transfer)) {
+            result = bus()->offer(chip, request, box->outDone);
+            if (result >= 0) {
+                box->outDone += static_cast<std::size_t>(result);
+                const bool late = std::chrono::steady_clock::now().time_since_epoch().count() >= box->deadlineTicks;
+                if (box->outDone == static_cast<std::size_t>(request.length))
+                    result = request.length;
+                else if (late)
+                    result = LIBUSB_ERROR_TIMEOUT;
+                else
+                    return false;
+            }
+            bus()->finish(chip, request, result);
+        } else {
+            result = bus()->complete(chip, request);
+        }
+        box->pending = false;
         transfer->status = statusOf(result);
-        transfer->actual_length = result > 0 ? result : 0;
+        transfer->actual_length = result > 0 ? result : static_cast<int>(box->outDone);
         if ((transfer->flags & LIBUSB_TRANSFER_SHORT_NOT_OK) && result >= 0 && result < request.length)
             transfer->status = LIBUSB_TRANSFER_ERROR;
     }
@@ -121,6 +157,7 @@ void finish(TransferBox *box) {
     if (transfer->callback != nullptr) transfer->callback(transfer);
     if (flags & LIBUSB_TRANSFER_FREE_BUFFER) std::free(transfer->buffer);
     if (flags & LIBUSB_TRANSFER_FREE_TRANSFER) libusb_free_transfer(transfer);
+    return true;
 }
 
 int handleEvents(libusb_context *context, const timeval *timeout, int *completed) {
@@ -141,7 +178,19 @@ int handleEvents(libusb_context *context, const timeval *timeout, int *completed
     std::stable_partition(batch.begin(), batch.end(), [](const TransferBox *box) {
         return (box->transfer.endpoint & LIBUSB_ENDPOINT_IN) == 0 || box->transfer.type == LIBUSB_TRANSFER_TYPE_CONTROL;
     });
-    for (TransferBox *box : batch) finish(box);
+    // A write still in flight keeps its place, and the writes behind it to its endpoint wait.
+    std::vector<TransferBox *> waiting;
+    std::vector<unsigned char> heldEndpoints;
+    for (TransferBox *box : batch) {
+        const unsigned char endpoint = box->transfer.endpoint;
+        const bool held = isBulkOut(&box->transfer) &&
+                          std::find(heldEndpoints.begin(), heldEndpoints.end(), endpoint) != heldEndpoints.end();
+        if (held || !serve(box)) {
+            waiting.push_back(box);
+            if (isBulkOut(&box->transfer)) heldEndpoints.push_back(endpoint);
+        }
+    }
+    context->pending.insert(context->pending.begin(), waiting.begin(), waiting.end());
     return 0;
 }
 
@@ -397,16 +446,42 @@ int libusb_control_transfer(libusb_device_handle *handle, uint8_t requestType, u
 }
 
 int libusb_bulk_transfer(libusb_device_handle *handle, unsigned char endpoint, unsigned char *data, int length,
-                         int *transferred, unsigned int) {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+                         int *transferred, unsigned int timeout) {
+    std::unique_lock<std::recursive_mutex> guard(lock);
+    const std::size_t chip = handle->device->chip;
     UsbRequest usb;
     usb.urbId = bus()->nextUrbId();
     usb.endpoint = endpoint;
     usb.data = data;
     usb.length = length;
-    bus()->submit(handle->device->chip, usb);
-    const int result = bus()->complete(handle->device->chip, usb);
-    if (transferred != nullptr) *transferred = result > 0 ? result : 0;
+    bus()->submit(chip, usb);
+    int result = 0;
+    std::size_t done = 0;
+    if (endpoint & LIBUSB_ENDPOINT_IN) {
+        result = bus()->complete(chip, usb);
+        done = result > 0 ? static_cast<std::size_t>(result) : 0;
+    } else {
+        // Wait for room as long as the timeout allows, letting other threads read meanwhile.
+        const auto deadline = deadlineOf(timeout);
+        for (;;) {
+            result = bus()->offer(chip, usb, done);
+            if (result < 0) break;
+            done += static_cast<std::size_t>(result);
+            if (done == static_cast<std::size_t>(length)) {
+                result = length;
+                break;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                result = LIBUSB_ERROR_TIMEOUT;
+                break;
+            }
+            guard.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            guard.lock();
+        }
+        bus()->finish(chip, usb, result);
+    }
+    if (transferred != nullptr) *transferred = static_cast<int>(done);
     return result < 0 ? result : 0;
 }
 
@@ -455,6 +530,10 @@ int libusb_submit_transfer(libusb_transfer *transfer) {
         return LIBUSB_ERROR_INVALID_PARAM;
     box->pending = true;
     box->cancelled = false;
+    box->outDone = 0;
+    box->deadlineTicks = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                             deadlineOf(transfer->timeout).time_since_epoch())
+                             .count();
     box->urbId = bus()->nextUrbId();
     bus()->submit(handle->device->chip, requestOf(transfer, box->urbId));
     handle->device->context->pending.push_back(box);

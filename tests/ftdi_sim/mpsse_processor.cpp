@@ -63,10 +63,25 @@ uint8_t MpsseProcessor::lowLevels() const {
     return levels;
 }
 
-void MpsseProcessor::write(const uint8_t *bytes, std::size_t size) {
-    pending_.insert(pending_.end(), bytes, bytes + size);
+std::size_t MpsseProcessor::write(const uint8_t *bytes, std::size_t size) {
+    std::size_t taken = 0;
+    while (taken < size) {
+        // A running engine holds at most an incomplete command, which may be long.
+        const std::size_t room = !stopped()                            ? CommandBufferSize
+                                 : pending_.size() < CommandBufferSize ? CommandBufferSize - pending_.size()
+                                                                       : 0;
+        if (room == 0) break;
+        const std::size_t chunk = std::min(room, size - taken);
+        pending_.insert(pending_.end(), bytes + taken, bytes + taken + chunk);
+        taken += chunk;
+        execute();
+    }
+    return taken;
+}
+
+void MpsseProcessor::execute() {
     std::size_t at = 0;
-    while (!holding_ && at < pending_.size()) {
+    while (!stopped() && at < pending_.size()) {
         const std::size_t need = commandSize(at);
         if (need == 0) {
             replies_.push_back(BadCommandReply);

@@ -32,6 +32,10 @@
 //   for the board's RTCK, so the board is never clocked above its limit. The
 //   rate in force is the board's clock: above its maximum working frequency
 //   its captured bits come late and some wrong, as the simulated board says.
+// - Buffers: the engine runs commands while fewer than ReplyBufferSize reply
+//   bytes wait for the host (a command may finish past it); then it stops, and
+//   takes command bytes only until CommandBufferSize wait, so a host that
+//   writes without reading finds its write held, as on the chip.
 // Edges are not modelled: both edge bits clock the chain alike.
 #pragma once
 
@@ -49,6 +53,8 @@ namespace morlo::ftdisim {
 constexpr double BaseClockHz = 60e6;
 constexpr double DividedBaseClockHz = 12e6;
 constexpr uint8_t BadCommandReply = 0xFA;
+constexpr std::size_t ReplyBufferSize = 4096;    // the chip's buffer toward the host
+constexpr std::size_t CommandBufferSize = 4096;  // and from it
 
 struct PinPort {
     uint8_t value = 0;
@@ -60,9 +66,12 @@ public:
     // driveZeroCommand: the chip knows 0x9E (FT232H).
     MpsseProcessor(const sim::BoardDescription &board, bool driveZeroCommand);
 
-    // Takes bytes from the bulk OUT endpoint; runs every complete command and
-    // keeps an incomplete one for the next write.
-    void write(const uint8_t *bytes, std::size_t size);
+    // Takes bytes from the bulk OUT endpoint as far as there is room and runs
+    // every complete command while the replies have room; an incomplete
+    // command waits for the next write. Answers the bytes it took.
+    std::size_t write(const uint8_t *bytes, std::size_t size);
+    // Runs the commands that waited for room, after the host read replies.
+    void resume() { execute(); }
 
     // Leaves and enters the MPSSE mode: commands not yet complete are dropped,
     // a held command is released. Pins, clock and chain keep their state.
@@ -93,6 +102,8 @@ private:
     // The bytes the command at the front of pending_ needs, or 0 when it is
     // an unknown command.
     std::size_t commandSize(std::size_t at) const;
+    bool stopped() const { return holding_ || replies_.size() >= ReplyBufferSize; }
+    void execute();
     void run(const uint8_t *command);
     void runShift(const uint8_t *command);
     void runTms(const uint8_t *command);

@@ -200,6 +200,28 @@ TEST(MpsseCommands, CommandsSplitAcrossWritesWaitForTheirBytes) {
     EXPECT_DOUBLE_EQ(mpsse.tckHz(), 15e6);
 }
 
+TEST(MpsseCommands, AFullReplyBufferHoldsTheCommandsBack) {
+    MpsseProcessor mpsse(oneDevice(), false);
+    take(mpsse, {0x80, 0x00, 0x0B, 0x84});
+    // A command that starts with room runs whole, past the buffer's size.
+    std::vector<uint8_t> scan = {0x39, 0x87, 0x13};  // 5000 bytes
+    scan.resize(3 + 5000, 0x5A);
+    EXPECT_EQ(mpsse.write(scan.data(), scan.size()), scan.size());
+    EXPECT_EQ(mpsse.replies().size(), 5000u);
+    // Then the commands wait, and the chip takes no more than its command buffer.
+    const std::vector<uint8_t> pins(5000, 0x81);
+    EXPECT_EQ(mpsse.write(pins.data(), pins.size()), CommandBufferSize);
+    EXPECT_EQ(mpsse.replies().size(), 5000u);
+    // Reading 1000 replies lets 96 commands run, which fill the buffer again.
+    mpsse.replies().erase(mpsse.replies().begin(), mpsse.replies().begin() + 1000);
+    mpsse.resume();
+    EXPECT_EQ(mpsse.replies().size(), ReplyBufferSize);
+    EXPECT_EQ(mpsse.write(pins.data(), 200), 96u);
+    mpsse.replies().clear();
+    mpsse.resume();
+    EXPECT_EQ(mpsse.replies().size(), CommandBufferSize);  // every waiting command answered
+}
+
 TEST(MpssePins, ValuesDirectionsAndTheUndrivenBoard) {
     MpsseProcessor mpsse(oneDevice(), false);
     // TMS, TDI, TCK outputs: inputs read their pull-ups, TDO the chain (not driven: 0).

@@ -121,19 +121,27 @@ TEST(StandinTraffic, AsynchronousWritesAndReads) {
     if (std::getenv("MORLO_FTDI_SIM_BOARD") == nullptr) GTEST_SKIP() << "run by ctest with MORLO_FTDI_SIM_BOARD set";
     Ftdi ftdi;
     ASSERT_EQ(openMpsse(ftdi, INTERFACE_A), 0) << ftdi_get_error_string(ftdi.context);
-    // A long scan: 2000 bytes in loopback come back through several IN packets.
-    std::vector<uint8_t> commands = {0x80, 0x08, 0x0B, 0x84, 0x39, 0xCF, 0x07};
-    for (int i = 0; i < 2000; ++i) commands.push_back(static_cast<uint8_t>(i * 13 + 1));
-    commands.push_back(0x87);
-    std::vector<uint8_t> replies(2000);
-    ftdi_transfer_control *read = ftdi_read_data_submit(ftdi.context, replies.data(), 2000);
+    // A long scan in loopback, more than the chip's buffers hold: the write
+    // moves only as the read beside it takes the replies.
+    constexpr int Size = 20000;
+    std::vector<uint8_t> commands = {0x80, 0x08, 0x0B, 0x84, 0x39, (Size - 1) & 0xFF, (Size - 1) >> 8};
+    for (int i = 0; i < Size; ++i) commands.push_back(static_cast<uint8_t>(i * 13 + 1));
+    const std::vector<uint8_t> pins(6000, 0x81);
+    commands.insert(commands.end(), pins.begin(), pins.end());
+    std::vector<uint8_t> replies(Size + pins.size());
+    ftdi_transfer_control *read = ftdi_read_data_submit(ftdi.context, replies.data(), static_cast<int>(replies.size()));
     ftdi_transfer_control *write = ftdi_write_data_submit(ftdi.context, commands.data(),
                                                           static_cast<int>(commands.size()));
     ASSERT_NE(read, nullptr);
     ASSERT_NE(write, nullptr);
     EXPECT_EQ(ftdi_transfer_data_done(write), static_cast<int>(commands.size()));
-    EXPECT_EQ(ftdi_transfer_data_done(read), 2000);
-    for (int i = 0; i < 2000; ++i) ASSERT_EQ(replies[static_cast<std::size_t>(i)], static_cast<uint8_t>(i * 13 + 1));
+    EXPECT_EQ(ftdi_transfer_data_done(read), static_cast<int>(replies.size()));
+    for (int i = 0; i < Size; ++i) ASSERT_EQ(replies[static_cast<std::size_t>(i)], static_cast<uint8_t>(i * 13 + 1));
+    for (std::size_t i = Size; i < replies.size(); ++i) ASSERT_EQ(replies[i], 0xFE);  // TDI kept the last bit, 1, seen on TDO
+
+    // The same write without a read beside it finds the chip full and times out.
+    ftdi.context->usb_write_timeout = 100;
+    EXPECT_LT(ftdi_write_data(ftdi.context, commands.data(), static_cast<int>(commands.size())), 0);
 }
 
 TEST(StandinFaults, ClaimFailsWhenBusy) {

@@ -22,6 +22,7 @@ int32_t monitorStatus(int result) {
     case LIBUSB_ERROR_OVERFLOW: return -EOVERFLOW;
     case LIBUSB_ERROR_INVALID_PARAM: return -EINVAL;
     case LIBUSB_ERROR_NOT_FOUND: return -ENOENT;  // cancelled
+    case LIBUSB_ERROR_TIMEOUT: return -ENOENT;    // unlinked at its timeout
     default: return result < 0 ? -EIO : 0;
     }
 }
@@ -100,30 +101,44 @@ int UsbBus::complete(std::size_t index, const UsbRequest &request) {
             result = slot.chip->control(request.setup[0], request.setup[1], read16(request.setup + 2),
                                         read16(request.setup + 4), request.data, read16(request.setup + 6));
         else
-            result = runBulk(slot, request);
+            result = readBulk(slot, request);
     }
-    record(index, 'C', request, result);
+    finish(index, request, result);
     return result;
 }
 
-int UsbBus::runBulk(Slot &slot, const UsbRequest &request) {
+int UsbBus::offer(std::size_t index, const UsbRequest &request, std::size_t done) {
+    Slot &slot = chips_[index];
+    if (slot.unplugged) return LIBUSB_ERROR_NO_DEVICE;
+    if (slot.chip->interfaceOfEndpoint(request.endpoint) < 0) return LIBUSB_ERROR_INVALID_PARAM;
+    return slot.chip->bulk(request.endpoint, request.data + done, request.length - static_cast<int>(done));
+}
+
+int UsbBus::readBulk(Slot &slot, const UsbRequest &request) {
     const int interface = slot.chip->interfaceOfEndpoint(request.endpoint);
     if (interface < 0) return LIBUSB_ERROR_INVALID_PARAM;
-    Counters &counters = slot.counters[static_cast<std::size_t>(interface)];
-    const bool in = (request.endpoint & LIBUSB_ENDPOINT_IN) != 0;
     std::deque<uint8_t> &replies = slot.chip->interfaceAt(static_cast<std::size_t>(interface)).mpsse.replies();
-    if (in && !replies.empty()) {
+    if (!replies.empty()) {
         ++slot.inWithReplies;
         if (slot.inWithReplies == config_.strayByteAt) replies.push_front(StrayReplyByte);
         if (slot.inWithReplies == config_.shortReadAt) replies.pop_back();
     }
-    const int result = slot.chip->bulk(request.endpoint, request.data, request.length);
-    if (result >= 0) {
-        (in ? counters.inTransfers : counters.outTransfers) += 1;
-        (in ? counters.inBytes : counters.outBytes) += static_cast<uint64_t>(result);
+    return slot.chip->bulk(request.endpoint, request.data, request.length);
+}
+
+void UsbBus::finish(std::size_t index, const UsbRequest &request, int result) {
+    Slot &slot = chips_[index];
+    const int interface = slot.chip->interfaceOfEndpoint(request.endpoint);
+    if (request.type == UsbTransferType::Bulk && interface >= 0 && !slot.unplugged) {
+        Counters &counters = slot.counters[static_cast<std::size_t>(interface)];
+        const bool in = (request.endpoint & LIBUSB_ENDPOINT_IN) != 0;
+        if (result >= 0) {
+            (in ? counters.inTransfers : counters.outTransfers) += 1;
+            (in ? counters.inBytes : counters.outBytes) += static_cast<uint64_t>(result);
+        }
+        if (++slot.bulkTransfers == config_.unplugAfter) slot.unplugged = true;
     }
-    if (++slot.bulkTransfers == config_.unplugAfter) slot.unplugged = true;
-    return result;
+    record(index, 'C', request, result);
 }
 
 void UsbBus::record(std::size_t index, char kind, const UsbRequest &request, int result) {

@@ -46,8 +46,14 @@ public:
     uint64_t nextUrbId() { return ++urbIds_; }
 
     void submit(std::size_t index, const UsbRequest &request);
-    // Does the transfer: the bytes moved or a negative libusb code.
+    // Does a control or bulk IN transfer at once and records its completion:
+    // the bytes moved or a negative libusb code.
     int complete(std::size_t index, const UsbRequest &request);
+    // A bulk OUT in steps, as the chip makes room: offer() hands the chip the
+    // bytes from done on and answers how many it took (or a negative code);
+    // finish() records the completion of any transfer with its result.
+    int offer(std::size_t index, const UsbRequest &request, std::size_t done);
+    void finish(std::size_t index, const UsbRequest &request, int result);
     void cancelled(std::size_t index, const UsbRequest &request);
 
     void writeStats() const;
@@ -66,7 +72,7 @@ private:
     };
 
     explicit UsbBus(StandinConfig config) : config_(std::move(config)) {}
-    int runBulk(Slot &slot, const UsbRequest &request);
+    int readBulk(Slot &slot, const UsbRequest &request);
     void record(std::size_t index, char kind, const UsbRequest &request, int result);
 
     StandinConfig config_;
