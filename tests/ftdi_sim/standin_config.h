@@ -14,7 +14,13 @@
 //                               "ft2232h"
 //   MORLO_FTDI_SIM_CAPTURE      write the traffic to this file (usbmon pcap)
 //   MORLO_FTDI_SIM_STATS        write counters to this file ("NAME VALUE"
-//                               lines) at every close and exit
+//                               lines) at every close and exit: per chip
+//                               chipN.unplugged, per interface chipN.X.
+//                               out_transfers, out_bytes, in_transfers,
+//                               in_bytes (status bytes included), tck_cycles,
+//                               divisor, divide_by_5, three_phase, adaptive,
+//                               tck_hz (the divisor's TCK) and board_hz (the
+//                               clock the board runs at)
 //   MORLO_FTDI_SIM_UNPLUG_AFTER N: a chip is unplugged once N bulk transfers
 //                               reached it; later calls get
 //                               LIBUSB_ERROR_NO_DEVICE and it is no longer listed
