@@ -137,7 +137,8 @@ TEST(StandinTraffic, AsynchronousWritesAndReads) {
     EXPECT_EQ(ftdi_transfer_data_done(write), static_cast<int>(commands.size()));
     EXPECT_EQ(ftdi_transfer_data_done(read), static_cast<int>(replies.size()));
     for (int i = 0; i < Size; ++i) ASSERT_EQ(replies[static_cast<std::size_t>(i)], static_cast<uint8_t>(i * 13 + 1));
-    for (std::size_t i = Size; i < replies.size(); ++i) ASSERT_EQ(replies[i], 0xFE);  // TDI kept the last bit, 1, seen on TDO
+    for (std::size_t i = Size; i < replies.size(); ++i)
+        ASSERT_EQ(replies[i], 0xFE);  // TDI kept the last bit, 1, seen on TDO
 
     // The same write without a read beside it finds the chip full and times out.
     ftdi.context->usb_write_timeout = 100;
