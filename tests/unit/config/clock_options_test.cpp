@@ -137,6 +137,15 @@ TEST(ClockOptions, AcceptedValues) {
         {"KOVIT.TCLK_SCAN_BITS", "256", &ClockOptions::scanBits, 256},
         {"KOVIT.TCLK_SCAN_BITS", "524288", &ClockOptions::scanBits, 524288},
         {"KOVIT.TCLK_PATH_DRSIZE", "17", &ClockOptions::pathDrSize, 17},
+        {"KOVIT.TCLK_PATH_IRSIZE", "default", &ClockOptions::pathIrSize, 0},
+        {"KOVIT.TCLK_TESTMODE", "default", &ClockOptions::testMode, 0},
+        {"KOVIT.TCLK_TESTMODE", "nothing", &ClockOptions::testMode, 1},
+        {"KOVIT.TCLK_TESTMODE", "continue", &ClockOptions::testMode, 2},
+        {"KOVIT.TCLK_TESTMODE", "surrender", &ClockOptions::testMode, 3},
+        {"KOVIT.TCLK_OVERFLOW", "default", &ClockOptions::overflow, 0},
+        {"KOVIT.TCLK_OVERFLOW", "failure", &ClockOptions::overflow, 1},
+        {"KOVIT.TCLK_OVERFLOW", "silent", &ClockOptions::overflow, 2},
+        {"KOVIT.TCLK_PATH_DRSIZE", "m", &ClockOptions::pathDrSize, 0},
     };
     for (const auto &c : cases) {
         ClockOptions block;

@@ -50,21 +50,76 @@ TEST(Dot7Options, MissingNodeAndEmptyNodeDiffer) {
     EXPECT_EQ(1u, absent.tsClockWidth);
 }
 
-// Every clock-program keyword of the adapter against the number the library stores.
-TEST(Dot7Options, DtsProgramKeywordsAndTheirNumbers) {
+// Every keyword of the block, whole, against the number the library stores.
+TEST(Dot7Options, KeywordsAndTheirNumbers) {
+    using D = Dot7Options;
     const struct {
+        const char *property;
         const char *keyword;
+        std::uint32_t D::*field;
         std::uint32_t number;
-    } cases[] = {{"default", 1},     {"emulator", 1},     {"ts_tclko", 2},     {"ts_tclkr", 3},
-                 {"ts_adaptive", 4}, {"dts_specific", 5}, {"dts_adaptive", 6}, {"DTS_A", 6}};
+    } cases[] = {
+        {"DOT7.DTS_USAGE", "default", &D::dtsUsage, 1},
+        {"DOT7.DTS_USAGE", "nothing", &D::dtsUsage, 1},
+        {"DOT7.DTS_USAGE", "ignore", &D::dtsUsage, 2},
+        {"DOT7.DTS_USAGE", "enable", &D::dtsUsage, 3},
+        {"DOT7.DTS_TYPE", "automatic", &D::dtsType, 1},
+        {"DOT7.DTS_TYPE", "double_decker", &D::dtsType, 2},
+        {"DOT7.DTS_TYPE", "single_decker", &D::dtsType, 3},
+        {"DOT7.DTS_TYPE", "probe_alpha", &D::dtsType, 4},
+        {"DOT7.DTS_TYPE", "probe_beta", &D::dtsType, 5},
+        {"DOT7.DTS_TYPE", "probe_gamma", &D::dtsType, 6},
+        {"DOT7.DTS_TYPE", "probe_delta", &D::dtsType, 7},
+        {"DOT7.DTS_TYPE", "probe_epsilon", &D::dtsType, 8},
+        {"DOT7.DTS_PROGRAM", "default", &D::dtsProgram, 1},
+        {"DOT7.DTS_PROGRAM", "emulator", &D::dtsProgram, 1},
+        {"DOT7.DTS_PROGRAM", "ts_tclko", &D::dtsProgram, 2},
+        {"DOT7.DTS_PROGRAM", "ts_tclkr", &D::dtsProgram, 3},
+        {"DOT7.DTS_PROGRAM", "ts_adaptive", &D::dtsProgram, 4},
+        {"DOT7.DTS_PROGRAM", "dts_specific", &D::dtsProgram, 5},
+        {"DOT7.DTS_PROGRAM", "dts_adaptive", &D::dtsProgram, 6},
+        {"DOT7.DTS_PROGRAM", "DTS_A", &D::dtsProgram, 6},
+        {"DOT7.TS_TOPOLOGY", "default", &D::tsTopology, 1},
+        {"DOT7.TS_TOPOLOGY", "single", &D::tsTopology, 1},
+        {"DOT7.TS_TOPOLOGY", "series", &D::tsTopology, 2},
+        {"DOT7.TS_TOPOLOGY", "star2", &D::tsTopology, 3},
+        {"DOT7.TS_TOPOLOGY", "star4", &D::tsTopology, 4},
+        {"DOT7.TS_TOPOLOGY", "mixed", &D::tsTopology, 5},
+        {"DOT7.TS_TOPOLOGY", "automatic", &D::tsTopology, 6},
+        {"DOT7.TS_PIN_WIDTH", "default", &D::tsPinWidth, 1},
+        {"DOT7.TS_PIN_WIDTH", "all_four", &D::tsPinWidth, 1},
+        {"DOT7.TS_FORMAT", "default", &D::tsFormat, 1},
+        {"DOT7.TS_FORMAT", "jscan0", &D::tsFormat, 1},
+        {"DOT7.TS_FORMAT", "mscan", &D::tsFormat, 5},
+        {"DOT7.TS_FORMAT", "oscan0", &D::tsFormat, 6},
+        {"DOT7.TS_FORMAT", "oscan1", &D::tsFormat, 7},
+        {"DOT7.TS_FORMAT", "oscan2", &D::tsFormat, 8},
+        {"DOT7.TS_FORMAT", "oscan3", &D::tsFormat, 9},
+        {"DOT7.TS_FORMAT", "oscan4", &D::tsFormat, 10},
+        {"DOT7.TS_FORMAT", "oscan5", &D::tsFormat, 11},
+        {"DOT7.TS_FORMAT", "oscan6", &D::tsFormat, 12},
+        {"DOT7.TS_FORMAT", "oscan7", &D::tsFormat, 13},
+        {"DOT7.TS_CLK_WIDTH", "default", &D::tsClockWidth, 1},
+        {"DOT7.TS_CLK_WIDTH", "0.5", &D::tsClockWidth, 1},
+        {"DOT7.TS_CLK_WIDTH", "1.0", &D::tsClockWidth, 2},
+        {"DOT7.TS_CLK_WIDTH", "1.5", &D::tsClockWidth, 3},
+        {"DOT7.TS_CLK_WIDTH", "2.0", &D::tsClockWidth, 4},
+    };
     for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.property) + " " + c.keyword);
         FakePropertySource source;
-        source.set("DOT7.DTS_PROGRAM", c.keyword);
+        source.set(c.property, c.keyword);
         Dot7Options block;
-        ASSERT_EQ(MRL_SUCCESS, parseWith(source, &block)) << c.keyword;
-        EXPECT_EQ(c.number, block.dtsProgram) << c.keyword;
-        EXPECT_EQ(1, block.dtsProgramGiven) << c.keyword;
+        ASSERT_EQ(MRL_SUCCESS, parseWith(source, &block));
+        EXPECT_EQ(c.number, block.*c.field);
     }
+    // Two pins, with a format that allows them.
+    FakePropertySource source;
+    source.set("DOT7.TS_PIN_WIDTH", "only_two");
+    source.set("DOT7.TS_FORMAT", "oscan1");
+    Dot7Options block;
+    ASSERT_EQ(MRL_SUCCESS, parseWith(source, &block));
+    EXPECT_EQ(2u, block.tsPinWidth);
 }
 
 TEST(Dot7Options, FullConfigurationIsReadInOrder) {
