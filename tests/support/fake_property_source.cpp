@@ -59,7 +59,9 @@ int32_t FakePropertySource::getRootNode(void *context, NodeId *node) {
 int32_t FakePropertySource::getOwnNode(void *context, NodeId *node, uint8_t *exists) {
     FakePropertySource *fake = self(context);
     fake->calls.push_back("GetOwnNode");
+    fake->ownNodeExistsOnEntry.push_back(*exists);
     host::BoardPropertySource &board = fake->board();
+    if (fake->silentOwnNode) return board.table()->GetRootNode(board.context(), node);
     if (fake->ownNodeIsRoot) {
         *exists = 1;
         return board.table()->GetRootNode(board.context(), node);
@@ -74,6 +76,8 @@ int32_t FakePropertySource::findProperty(void *context, NodeId node, const char 
     fake->calls.push_back(std::string("FindProperty ") + name);
     const auto forced = fake->failFind.find(name);
     if (forced != fake->failFind.end()) return forced->second;
+    fake->foundOnEntry.push_back(*found);
+    if (fake->silentFindProperty) return 0;
     host::BoardPropertySource &board = fake->board();
     const std::int32_t result = board.table()->FindProperty(board.context(), node, name, property, found);
     if (result == 0 && *found != 0) fake->names_[*property] = name;

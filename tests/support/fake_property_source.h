@@ -44,6 +44,10 @@ public:
     std::vector<std::pair<std::uint32_t, std::uint8_t>> findDeviceOnEntry;
     std::vector<std::uint32_t> deviceInfoThirdOnEntry;
     bool silentFindDevice = false;
+    // What GetOwnNode's exists byte and each FindProperty's found byte held on
+    // entry; with the silent switches set they succeed and write nothing.
+    std::vector<std::uint8_t> ownNodeExistsOnEntry, foundOnEntry;
+    bool silentOwnNode = false, silentFindProperty = false;
 
     // Every property name passed to FindProperty, in order.
     std::vector<std::string> lookups;

@@ -2,6 +2,8 @@
 // results are passed on unchanged.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "config/clock_options.h"
 #include "config/dot7_options.h"
 #include "config/general_options.h"
@@ -114,6 +116,38 @@ TEST(PropertyAccess, MissingSlotsAreRefusedWhenNeeded) {
     const BlockResults results = parseAll(fake.context(), &table);
     EXPECT_EQ(MRL_SUCCESS, results.general);
     EXPECT_EQ(MRL_SUCCESS, results.pod);
+}
+
+// The node's exists byte and each property's found byte are preset to 0, so
+// a source that succeeds without writing them has no node or no property.
+TEST(PropertyAccess, ExistsAndFoundArePresetToNo) {
+    FakePropertySource source;
+    source.set("KOVIT.SLOWFRQ", "300");
+    GeneralOptions general;
+    ASSERT_EQ(MRL_SUCCESS, readOptionBlock(readGeneralOptions, source.context(), source.table(), &general));
+    EXPECT_EQ(source.ownNodeExistsOnEntry, (std::vector<std::uint8_t>{0}));
+    ASSERT_FALSE(source.foundOnEntry.empty());
+    for (std::uint8_t found : source.foundOnEntry) EXPECT_EQ(found, 0);
+    EXPECT_EQ(300u, general.slowFrequency);
+
+    FakePropertySource unwrittenFound;
+    unwrittenFound.set("KOVIT.SLOWFRQ", "300");
+    unwrittenFound.silentFindProperty = true;
+    GeneralOptions absent;
+    ASSERT_EQ(MRL_SUCCESS,
+              readOptionBlock(readGeneralOptions, unwrittenFound.context(), unwrittenFound.table(), &absent));
+    EXPECT_EQ(1, absent.present);
+    EXPECT_EQ(20000u, absent.slowFrequency);
+    EXPECT_EQ(0, absent.slowFrequencyGiven);
+
+    FakePropertySource unwrittenNode;
+    unwrittenNode.set("KOVIT.SLOWFRQ", "300");
+    unwrittenNode.silentOwnNode = true;
+    GeneralOptions noNode;
+    ASSERT_EQ(MRL_SUCCESS,
+              readOptionBlock(readGeneralOptions, unwrittenNode.context(), unwrittenNode.table(), &noNode));
+    EXPECT_EQ(0, noNode.present);
+    EXPECT_TRUE(unwrittenNode.lookups.empty());
 }
 
 TEST(PropertyAccess, TextWithoutPointerIsRefused) {

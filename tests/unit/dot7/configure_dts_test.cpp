@@ -248,8 +248,10 @@ TEST_F(ConfigureDtsTest, AutomaticTakesTheDetectedKindAndItsTables) {
 
 TEST(DtsClockDividerTest, FirstDividerAtOrBelowTheTarget) {
     const std::pair<std::uint32_t, unsigned> cases[] = {
-        {25000000, 1}, {10000000, 4}, {100000000, 0}, {46875000, 0}, {46874999, 1}, {23437500, 1},
-        {23437499, 2}, {4545454, 10}, {4400000, 11},  {781250, 63},  {781249, 63},  {0, 63},
+        {25000000, 1}, {10000000, 4}, {100000000, 0}, {46875000, 0}, {46874999, 1},
+        {23437500, 1}, {23437499, 2}, {4545454, 10},  {4400000, 11}, {781250, 63},
+        {781249, 63},  {0, 63},       {4687500, 9},   {4687499, 10},  // the last divider that runs a sixteenth slow,
+                                                                      // and the first that does not
     };
     for (const auto &[hz, divider] : cases) EXPECT_EQ(dtsClockDivider(hz), divider) << hz << " Hz";
 }

@@ -154,6 +154,25 @@ TEST_F(RegistryTest, TheListGrowsAndKeepsEveryEntry) {
     for (SharedBlock &block : blocks) EXPECT_EQ(detachShared(&block), MRL_SUCCESS);
 }
 
+// A list filled to its capacity: each removal moves only the entries after
+// the one removed, and the others stay findable.
+TEST_F(RegistryTest, RemovalsFromAFullListStayWithinIt) {
+    constexpr int Count = 8;  // exactly the capacity after the first growth
+    SharedBlock blocks[Count] = {};
+    std::uint8_t created = 0;
+    for (int i = 0; i < Count; ++i) {
+        const ShareName name{"control", "pxkmorlo.dll", "probe_alpha.so", static_cast<std::uint32_t>(i)};
+        blocks[i].size = 4;
+        ASSERT_EQ(attachShared(&name, &blocks[i], &created), MRL_SUCCESS);
+    }
+    for (int i = 0; i < Count; ++i) {
+        ASSERT_EQ(detachShared(&blocks[i]), MRL_SUCCESS);
+        EXPECT_EQ(registryEntryCount(), static_cast<std::size_t>(Count - 1 - i));
+        for (int j = i + 1; j < Count; ++j)
+            EXPECT_EQ(registryRefCount(keyOf("probe_alpha.so", static_cast<std::uint32_t>(j)).c_str()), 1u) << j;
+    }
+}
+
 TEST_F(RegistryTest, DetachWithoutAKeyTouchesNoEntry) {
     const ShareName name{"control", "pxkmorlo.dll", "probe_alpha.so", 0};
     SharedBlock attached{4, nullptr, nullptr};
