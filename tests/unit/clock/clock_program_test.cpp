@@ -131,6 +131,16 @@ TEST_F(ClockProgramming, AMeasurementLeftUnwrittenIsZero) {
     EXPECT_EQ(adapter.texts(), (std::vector<std::string>{"GetClockCaps", "SetClockRate 0"}));
 }
 
+// Clock features left unwritten are none: nothing is programmed, the rate is
+// still announced.
+TEST_F(ClockProgramming, UnwrittenClockFeaturesProgramNothing) {
+    ScanAdapter silent = *adapter.table();
+    silent.GetClockCaps = [](void *, std::uint8_t *, std::uint8_t *) -> std::int32_t { return 0; };
+    handle.adapter = &silent;
+    ASSERT_EQ(programTestClock(&handle, ProgramSpecific, ClockMinimum, Announce::Yes, 1), 0);
+    EXPECT_EQ(adapter.texts(), (std::vector<std::string>{"SetClockRate 500000"}));
+}
+
 TEST_F(ClockProgramming, ClockModeOnlyForAMeasuringControllerAndANonZeroMode) {
     ASSERT_EQ(applyClockMode(&handle, 0), 0);
     EXPECT_EQ(adapter.texts(), (std::vector<std::string>{"GetClockCaps"}));

@@ -303,7 +303,7 @@ TEST_F(PodOptionsTest, ConnectionChoice) {
                                            {"KOVIT.ECOM_PORT", "3"},
                                            {"DALN.POD_DRVR", "p.dll"},
                                            {"DALN.POD_PORT", "4"}}));
-    EXPECT_EQ(ConnectionEcom, block.connectionKind);
+    EXPECT_EQ(2u, block.connectionKind);  // the communication driver
     EXPECT_EQ(block.ecomDriver, block.activeDriver);
     EXPECT_EQ(&block.ecomPort, block.activePort);
 
@@ -311,13 +311,13 @@ TEST_F(PodOptionsTest, ConnectionChoice) {
     podOnly.podDriverGiven = 1;
     std::strcpy(podOnly.podDriver, "p.dll");
     ASSERT_EQ(MRL_SUCCESS, postProcessPodOptions(&podOnly));
-    EXPECT_EQ(ConnectionPod, podOnly.connectionKind);
+    EXPECT_EQ(1u, podOnly.connectionKind);  // the pod driver
     EXPECT_EQ(podOnly.podDriver, podOnly.activeDriver);
     EXPECT_EQ(&podOnly.podPort, podOnly.activePort);
 
     PodOptions none;
     ASSERT_EQ(MRL_SUCCESS, postProcessPodOptions(&none));
-    EXPECT_EQ(ConnectionNone, none.connectionKind);
+    EXPECT_EQ(0u, none.connectionKind);
     EXPECT_EQ(nullptr, none.activeDriver);
     EXPECT_EQ(nullptr, none.activePort);
 }
