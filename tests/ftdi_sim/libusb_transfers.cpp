@@ -119,7 +119,8 @@ int handleEvents(libusb_context *context, const timeval *timeout, int *completed
     std::vector<unsigned char> heldEndpoints;
     for (TransferBox *box : batch) {
         const unsigned char endpoint = box->transfer.endpoint;
-        const bool held = isBulkOut(&box->transfer) &&
+        // A cancelled transfer ends at once, wherever it waits.
+        const bool held = !box->cancelled && isBulkOut(&box->transfer) &&
                           std::find(heldEndpoints.begin(), heldEndpoints.end(), endpoint) != heldEndpoints.end();
         if (held || !serve(box)) {
             waiting.push_back(box);
