@@ -23,7 +23,7 @@ json setting(int exponent, int fraction, double hz) {
 
 // A connect report of one passing try: the fields a scripted user reads.
 json smallReport() {
-    return {{"schema_version", 1},
+    return {{"schema_version", 2},
             {"command", "connect"},
             {"board", "boards/default.toml"},
             {"description", ""},
@@ -85,7 +85,9 @@ TEST(ReportSchema, EachDriftFromTheContractIsCaught) {
          "/clock_in_force: no value is allowed here"},
         {"no schema version", json::json_pointer("/schema_version"), nullptr, true,
          "/: lacks the required 'schema_version'"},
-        {"another schema version", json::json_pointer("/schema_version"), 2, false, "/schema_version: is not 1"},
+        {"another schema version", json::json_pointer("/schema_version"), 1, false, "/schema_version: is not 2"},
+        {"another command's word", json::json_pointer("/verdict/status"), "chain_read", false,
+         "/verdict/status: \"chain_read\" is not one of [\"sound\",\"not_sound\""},
         {"a count as text", json::json_pointer("/board_after/connect/link_delay"), "0", false,
          "/board_after/connect/link_delay: is string"},
     };

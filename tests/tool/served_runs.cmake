@@ -27,13 +27,20 @@ function(morlo_served_test name status)
 endfunction()
 
 set(remote --target rbb://127.0.0.1:@PORT@)
+# remote_bitbang carries no clock: every try "passes" at the wire's own pace,
+# so the verdict says the clock was not tested and names no clock.
 morlo_served_test(connect_default 0 ARGS connect ${remote}
   EXPECT "target +rbb://127\\.0\\.0\\.1:[0-9]+" "instruction path +17 bits" "data path +3 bits"
-         "its \\[target\\] table is not used" "final clock +10.375 MHz" "Result: code 0: success")
+         "its \\[target\\] table is not used" "final clock +10.375 MHz" "Result: code 0: success"
+         "Verdict: sound \\(exit status 0\\)\n  fastest pass +not tested: this wire has no clock\n  lowest failure +not tested: this wire has no clock\n  chosen clock +not tested: this wire has no clock\n")
 morlo_served_test(connect_default_json 0 ARGS connect ${remote} --json
-  EXPECT "\"instruction_path_bits\": 17" "\"data_path_bits\": 3" "\"code\": 0")
+  EXPECT "\"instruction_path_bits\": 17" "\"data_path_bits\": 3" "\"code\": 0" "\"status\": \"sound\""
+         "\"headline\": \"sound \\(the clock was not tested: this wire has no clock\\)\""
+         "\"fastest_pass\": null,\n *\"lowest_failure\": null,\n *\"chosen\": null,\n *\"rule\": \"not_tested\"")
+morlo_served_test(scan_default 0 ARGS scan ${remote} --json EXPECT "\"device_count\": 3" "\"status\": \"chain_read\"")
 morlo_served_test(clock_specific 0 ARGS clock ${remote} --set KOVIT.TCLK_PROGRAM=specific
-  EXPECT "clock setting kept +500 kHz \\(-1,0\\) \\(no effect on the wire\\)" "Result: code 0: success")
+  EXPECT "clock setting kept +500 kHz \\(-1,0\\) \\(no effect on the wire\\)" "Result: code 0: success"
+         "Verdict: clock programmed" "programmed +kept by the controller, this wire has no clock: slot 0")
 
 # Faults of the server while a long connect runs (scans of 524288 bits, a
 # slow climb): killed, the client ends at once with the lost connection;
@@ -42,7 +49,7 @@ morlo_served_test(clock_specific 0 ARGS clock ${remote} --set KOVIT.TCLK_PROGRAM
 # names the connection's failure.
 set(long_connect connect ${remote} --set KOVIT.TCLK_SCAN_BITS=524288 --set KOVIT.TCLK_ADVANCE=1)
 morlo_served_test(server_killed 1 SIGNAL KILL AFTER 0.3 WITHIN 10 ARGS ${long_connect} --progress-timeout 20
-  EXPECT "Result: code -50[0-9]" "problem +the connection to rbb://127\\.0\\.0\\.1:[0-9]+ failed"
+  EXPECT "Result: code -50[0-9]" "Verdict: WIRE BROKEN" "problem +the connection to rbb://127\\.0\\.0\\.1:[0-9]+ failed"
          "note: 127\\.0\\.0\\.1:[0-9]+: the (server ended the connection|connection was reset).* after [0-9]+ bytes sent")
 morlo_served_test(server_stalled 1 SIGNAL STOP AFTER 0.3 WITHIN 10 ARGS ${long_connect} --progress-timeout 1
   EXPECT "Result: code -50[0-9]"
@@ -50,7 +57,7 @@ morlo_served_test(server_stalled 1 SIGNAL STOP AFTER 0.3 WITHIN 10 ARGS ${long_c
 
 # Without a server, and with targets that are not one.
 morlo_tool_test(remote_refused 1 ARGS connect --target rbb://127.0.0.1:1
-  EXPECT "code -9300: the remote_bitbang server could not be reached" "127\\.0\\.0\\.1:1: connection refused")
+  EXPECT "Verdict: TARGET UNREACHABLE" "code -9300: the remote_bitbang server could not be reached" "127\\.0\\.0\\.1:1: connection refused")
 morlo_tool_test(remote_bad_target 2 ARGS connect --target tcp://127.0.0.1:5555 EXPECT "expected rbb://HOST:PORT")
 morlo_tool_test(remote_bad_port 2 ARGS clock --target rbb://127.0.0.1:70000 EXPECT "port must be a number from 1 to 65535")
 morlo_tool_test(remote_with_fault 2 ARGS connect --target rbb://127.0.0.1:5555 --fault 47=-5

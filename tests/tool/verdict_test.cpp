@@ -1,6 +1,9 @@
 // The verdict on runs the example boards do not all reach: each clock rule and
-// each problem, from a small report of tries.
+// each problem, from a small report of tries; and each command's words, from
+// small facts, for runs that held, did not hold and failed in each way.
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "morlo/result_codes.h"
 #include "tools/morlo/judge/verdict.h"
@@ -24,7 +27,7 @@ struct Case {
     const char *what;
     std::vector<Try> tries;
     std::int32_t result;
-    Soundness soundness;
+    VerdictWord word;
     const char *rule;
     std::vector<std::string> problems;  // kinds, in order
     std::optional<ClockSetting> fastestPass, lowestFailure;
@@ -63,7 +66,7 @@ TEST(Verdict, ClockRulesAndProblemsFromTheTries) {
         {"held at the target",
          {{"climb", setting(3, 30), true}, {"bisect", setting(3, 29), true}, {"retreat", target, true}},
          0,
-         Soundness::Sound,
+         VerdictWord::Sound,
          "window",
          {},
          setting(3, 30),
@@ -74,7 +77,7 @@ TEST(Verdict, ClockRulesAndProblemsFromTheTries) {
           {"bisect", setting(3, 25), false},
           {"retreat", setting(3, 15), true}},
          0,
-         Soundness::Sound,
+         VerdictWord::Sound,
          "retreat",
          {},
          setting(3, 24),
@@ -82,7 +85,7 @@ TEST(Verdict, ClockRulesAndProblemsFromTheTries) {
         {"the final setting failed after a pass",
          {{"climb", setting(1, 0), true}, {"climb", setting(2, 0), false}, {"retreat", floor, false}},
          0,
-         Soundness::NotSound,
+         VerdictWord::NotSound,
          "floor",
          {"final_setting_failed"},
          setting(1, 0),
@@ -90,16 +93,16 @@ TEST(Verdict, ClockRulesAndProblemsFromTheTries) {
         {"no try passed, the instruction path constant",
          {{"climb", floor, false, MRL_OUTCOME_IR_CONSTANT}, {"retreat", floor, false, MRL_OUTCOME_IR_CONSTANT}},
          0,
-         Soundness::NotSound,
+         VerdictWord::NotSound,
          "floor",
          {"constant_path", "no_try_passed"},
          std::nullopt,
          floor},
-        {"a fixed program", {{"fixed", setting(3, 19), true}}, 0, Soundness::Sound, "fixed_program", {}, target, {}},
+        {"a fixed program", {{"fixed", setting(3, 19), true}}, 0, VerdictWord::Sound, "fixed_program", {}, target, {}},
         {"a skipped test",
          {{"plain", setting(-1, 0), true, 0, true}},
          0,
-         Soundness::NotSound,
+         VerdictWord::NotSound,
          "beginning",
          {"not_tested"},
          {},
@@ -107,7 +110,7 @@ TEST(Verdict, ClockRulesAndProblemsFromTheTries) {
         {"a strict failure while climbing",
          {{"climb", setting(2, 0), false}},
          MRL_STRICT_CLIMB,
-         Soundness::LibraryFailure,
+         VerdictWord::LibraryFailure,
          "none",
          {"library_failure"},
          std::nullopt,
@@ -115,7 +118,7 @@ TEST(Verdict, ClockRulesAndProblemsFromTheTries) {
     };
     for (const Case &c : cases) {
         const Verdict verdict = judgeRun(reportOf(c), {}, host::BoardFile{});
-        EXPECT_EQ(verdict.soundness, c.soundness) << c.what;
+        EXPECT_EQ(verdict.word, c.word) << c.what;
         ASSERT_TRUE(verdict.clock) << c.what;
         EXPECT_EQ(verdict.clock->rule, c.rule) << c.what;
         std::vector<std::string> kinds;
@@ -123,11 +126,235 @@ TEST(Verdict, ClockRulesAndProblemsFromTheTries) {
         EXPECT_EQ(kinds, c.problems) << c.what;
         EXPECT_EQ(verdict.clock->fastestPass, c.fastestPass) << c.what;
         EXPECT_EQ(verdict.clock->lowestFailure, c.lowestFailure) << c.what;
-        EXPECT_EQ(exitStatus(verdict), c.soundness == Soundness::Sound            ? 0
-                                       : c.soundness == Soundness::LibraryFailure ? 1
-                                                                                  : 3)
+        EXPECT_EQ(exitStatus(verdict), c.word == VerdictWord::Sound            ? 0
+                                       : c.word == VerdictWord::LibraryFailure ? 1
+                                                                               : 3)
             << c.what;
     }
+}
+
+// Where the search ended against the window, and a wire without a clock.
+TEST(Verdict, TheSearchsReachAndAnUntestedClock) {
+    const ClockSetting top = setting(3, 30), target = setting(3, 19);
+    Case toTheTop{"",       {{"climb", setting(2, 0), true}, {"climb", top, true}, {"retreat", target, true}},
+                  0,        VerdictWord::Sound,
+                  "window", {},
+                  top,      std::nullopt};
+    const Verdict atTop = judgeRun(reportOf(toTheTop), {}, host::BoardFile{});
+    ASSERT_TRUE(atTop.clock);
+    EXPECT_EQ(atTop.clock->reach, "window_top");
+    EXPECT_NE(atTop.clock->reachText.find("raise KOVIT.TCLK_FREQUENCY"), std::string::npos);
+
+    Case belowTarget{
+        "",
+        {{"climb", setting(2, 0), true}, {"climb", setting(3, 0), false}, {"retreat", setting(1, 50), true}},
+        0,
+        VerdictWord::Sound,
+        "retreat",
+        {},
+        setting(2, 0),
+        setting(3, 0)};
+    const Verdict short_ = judgeRun(reportOf(belowTarget), {}, host::BoardFile{});
+    EXPECT_EQ(short_.clock->reach, "target_out_of_reach");
+    EXPECT_NE(short_.clock->reachText.find("failed at 8 MHz (3,0)"), std::string::npos) << short_.clock->reachText;
+
+    RunFacts overTheWire = reportOf(toTheTop);
+    overTheWire.wire.outside = true;
+    overTheWire.wire.carriesClock = false;
+    const Verdict untested = judgeRun(overTheWire, {}, host::BoardFile{});
+    EXPECT_EQ(untested.word, VerdictWord::Sound);
+    EXPECT_EQ(untested.clock->rule, "not_tested");
+    EXPECT_FALSE(untested.clock->fastestPass || untested.clock->lowestFailure || untested.clock->chosen);
+    EXPECT_EQ(untested.clock->reach, "");
+}
+
+ChainDevice device(std::vector<std::uint32_t> lengths) {
+    ChainDevice found;
+    found.idcode = 0x4BA00477u;
+    DeviceIrLength ir;
+    ir.lengths = lengths;
+    found.ir = ir;
+    return found;
+}
+
+// Each command's words: what it checked holds, does not hold, or the run
+// failed, and whose fault that was.
+TEST(Verdict, EachCommandSaysWhatItChecked) {
+    struct Row {
+        const char *what;
+        BoardCommand command;
+        std::function<void(RunFacts *)> facts;
+        std::vector<Problem> boardFit;
+        VerdictWord word;
+        int exitStatus;
+        std::vector<std::string> kinds;
+    };
+    const auto chainOf = [](std::optional<std::uint32_t> count, std::vector<ChainDevice> devices) {
+        return [count, devices](RunFacts *facts) {
+            ChainView view;
+            view.deviceCount = count;
+            view.irTotal = 12;
+            view.devices = devices;
+            facts->chain = view;
+        };
+    };
+    const Problem unfit{"slower_than_controller", "too slow", {}};
+    const auto refused = [](RunFacts *facts) {
+        facts->openCode = facts->result = MRL_TCLK_FREQUENCY;
+        facts->refused.push_back({"KOVIT.TCLK_FREQUENCY", "4000", "--set", "accepts", "for 4000 kHz write 4MHz", true});
+    };
+    const auto injected = [](RunFacts *facts) {
+        facts->openCode = 0;
+        facts->result = -77;
+        facts->faults.push_back({48, "MeasureClock", 3, -77, 3});
+    };
+    const Row rows[] = {
+        {"scan: every device read",
+         BoardCommand::Scan,
+         chainOf(2, {device({4}), device({8})}),
+         {},
+         VerdictWord::ChainRead,
+         0,
+         {}},
+        {"scan: candidates only",
+         BoardCommand::Scan,
+         chainOf(2, {device({4}), device({3, 5})}),
+         {},
+         VerdictWord::ChainAmbiguous,
+         3,
+         {"ir_lengths_ambiguous"}},
+        {"scan: no device", BoardCommand::Scan, chainOf(0, {}), {}, VerdictWord::ChainNotRead, 3, {"no_devices"}},
+        {"scan: the count unknown",
+         BoardCommand::Scan,
+         chainOf(std::nullopt, {}),
+         {},
+         VerdictWord::ChainNotRead,
+         3,
+         {"device_count_unknown"}},
+        {"check: valid", BoardCommand::Check, [](RunFacts *) {}, {}, VerdictWord::ConfigurationValid, 0, {}},
+        {"check: the board does not fit",
+         BoardCommand::Check,
+         [](RunFacts *) {},
+         {unfit},
+         VerdictWord::BoardUnfit,
+         3,
+         {"slower_than_controller"}},
+        {"connect: a slow board is the measurement's to show",
+         BoardCommand::Connect,
+         [](RunFacts *facts) { facts->connect = ConnectAccount{}; },
+         {unfit},
+         VerdictWord::NotSound,
+         3,
+         {"not_tested"}},
+        {"clock: nothing programmed",
+         BoardCommand::Clock,
+         [](RunFacts *) {},
+         {},
+         VerdictWord::NothingProgrammed,
+         0,
+         {}},
+        {"clock: programmed",
+         BoardCommand::Clock,
+         [](RunFacts *facts) {
+             facts->programmed.push_back({0, setting(3, 19)});
+         },
+         {},
+         VerdictWord::ClockProgrammed,
+         0,
+         {}},
+        {"dot7 down",
+         BoardCommand::Dot7Down,
+         [](RunFacts *facts) {
+             facts->board.push_back({"up", {{"ts_commands", "", 2}}});
+         },
+         {},
+         VerdictWord::BroughtDown,
+         0,
+         {}},
+        {"a refused value",
+         BoardCommand::Check,
+         refused,
+         {},
+         VerdictWord::ConfigurationRefused,
+         2,
+         {"configuration_refused"}},
+        {"no driver",
+         BoardCommand::Connect,
+         [](RunFacts *facts) {
+             facts->openCode = facts->result = MRL_ATTACH_FAILED;
+             facts->noDriver = true;
+         },
+         {},
+         VerdictWord::ConfigurationRefused,
+         2,
+         {"no_driver"}},
+        {"an unreachable target",
+         BoardCommand::Connect,
+         [](RunFacts *facts) {
+             facts->result = -9300;
+             facts->wire = {"rbb://127.0.0.1:1", true, false, false, "127.0.0.1:1: connection refused"};
+         },
+         {},
+         VerdictWord::TargetUnreachable,
+         1,
+         {"target_unreachable"}},
+        {"a wire that broke",
+         BoardCommand::Scan,
+         [](RunFacts *facts) {
+             facts->openCode = 0;
+             facts->result = MRL_STRICT_CLIMB;
+             facts->wire = {"rbb://127.0.0.1:5555", true, true, false, "the server ended the connection"};
+         },
+         {},
+         VerdictWord::WireBroken,
+         1,
+         {"wire_failure", "library_failure"}},
+        {"an injected fault", BoardCommand::Connect, injected, {}, VerdictWord::AdapterFailure, 1, {"adapter_failure"}},
+        {"an injected fault that did not strike",
+         BoardCommand::Clock,
+         [](RunFacts *facts) {
+             facts->openCode = 0;
+             facts->result = MRL_STRICT_CLIMB;
+             facts->faults.push_back({48, "MeasureClock", 0, MRL_STRICT_CLIMB, 0});
+         },
+         {},
+         VerdictWord::LibraryFailure,
+         1,
+         {"library_failure"}},
+        {"a code the library does not have",
+         BoardCommand::Dot7Up,
+         [](RunFacts *facts) {
+             facts->openCode = 0;
+             facts->result = -77;
+         },
+         {},
+         VerdictWord::AdapterFailure,
+         1,
+         {"adapter_failure"}},
+    };
+    for (const Row &row : rows) {
+        RunFacts facts;
+        facts.command = row.command;
+        row.facts(&facts);
+        const Verdict verdict = judgeRun(facts, row.boardFit, host::BoardFile{});
+        EXPECT_EQ(verdictKey(verdict.word), std::string(verdictKey(row.word))) << row.what;
+        EXPECT_EQ(exitStatus(verdict), row.exitStatus) << row.what;
+        std::vector<std::string> kinds;
+        for (const Problem &problem : verdict.problems) kinds.push_back(problem.kind);
+        EXPECT_EQ(kinds, row.kinds) << row.what;
+    }
+}
+
+// The adapter failure names the slot, the call and the option that injected it.
+TEST(Verdict, AnInjectedFaultIsNamedWithItsSlotAndCall) {
+    RunFacts facts;
+    facts.openCode = 0;
+    facts.result = -77;
+    facts.faults.push_back({48, "MeasureClock", 0, -77, 5});
+    const Verdict verdict = judgeRun(facts, {}, host::BoardFile{});
+    ASSERT_EQ(verdict.problems.size(), 1u);
+    EXPECT_EQ(verdict.problems.front().text,
+              "the adapter's slot 48 MeasureClock failed at call 1 with code -77: a fault injected by --fault 48=-77");
 }
 
 }  // namespace

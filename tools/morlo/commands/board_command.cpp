@@ -72,13 +72,15 @@ RunFacts gatherFacts(BoardCommand command, const CommandLine &line, const Loaded
     std::vector<ClockRecord> records;
     Target target;
     facts.result = target.open(line.target, board, line.wire);
-    facts.wire = {target.describe(), target.remote(), ""};
+    facts.wire = {target.describe(), target.remote(), facts.result == 0, target.carriesClock(), ""};
     if (target.remote())
         facts.notes.push_back("the board file gives only its [properties]; its [target] table is not used");
-    if (facts.result == 0)
+    if (facts.wire.reached)
         runOnBoard(library.library, board, target.controller(), run.stages, run.chainView, &facts, &records);
     facts.wire.failure = target.failure();
-    if (!facts.wire.failure.empty()) facts.notes.push_back(facts.wire.failure);
+    // A wire that broke during the run is one of its facts; an unreachable
+    // target is the whole verdict.
+    if (facts.wire.reached && !facts.wire.failure.empty()) facts.notes.push_back(facts.wire.failure);
     explainRefusedValue(library.library, board, &facts);
     // A scan shows the chain; the connect under it is only the slot's result.
     if (command == BoardCommand::Scan) facts.board.clear();

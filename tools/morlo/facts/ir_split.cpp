@@ -88,4 +88,15 @@ IrSplit splitInstructionCapture(const std::vector<bool> &capture, std::uint32_t 
     return split;
 }
 
+std::string irLengthText(const std::optional<DeviceIrLength> &ir) {
+    if (!ir) return "?";
+    if (ir->lengths.empty()) return std::to_string(ir->shortest) + " to " + std::to_string(ir->longest);
+    std::string text;
+    for (std::size_t i = 0; i < ir->lengths.size(); ++i) {
+        if (i > 0) text += i + 1 == ir->lengths.size() ? " or " : ", ";
+        text += std::to_string(ir->lengths[i]);
+    }
+    return text;
+}
+
 }  // namespace morlo::tool

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace morlo::tool {
@@ -26,6 +27,9 @@ struct IrSplit {
     bool fits = false;                    // at least one split exists
     std::vector<DeviceIrLength> devices;  // nearest TDO first; empty when nothing fits
 };
+
+// "8", "3 or 5", "2, 3 or 5", "2 to 900"; "?" for none.
+std::string irLengthText(const std::optional<DeviceIrLength> &ir);
 
 // capture: the instruction path's captured bits, the first to leave first.
 IrSplit splitInstructionCapture(const std::vector<bool> &capture, std::uint32_t deviceCount);

@@ -61,9 +61,31 @@ struct PathCapture {
 
 // The wire the controller drove its chain over.
 struct WireFacts {
-    std::string name;      // "rbb://127.0.0.1:5555", or "the simulated board of the board file"
-    bool outside = false;  // a wire to something outside the process
-    std::string failure;   // what broke it, empty while it held
+    std::string name;          // "rbb://127.0.0.1:5555", or "the simulated board of the board file"
+    bool outside = false;      // a wire to something outside the process
+    bool reached = true;       // false: the target could not be reached, nothing ran
+    bool carriesClock = true;  // false: the wire has no clock (remote_bitbang), so no clock was tested
+    std::string failure;       // what broke it, empty while it held
+};
+
+// A property value the open refused, and what the property accepts.
+struct RefusedValue {
+    std::string property;  // "KOVIT.TCLK_FREQUENCY"
+    std::string text;      // the value's text
+    std::string origin;    // "boards/x.toml:5", or "--set"
+    std::string accepts;   // "KOVIT.TCLK_FREQUENCY accepts ... (morlo properties KOVIT.TCLK_FREQUENCY)"
+    std::string hint;      // "for 4000 kHz write 4MHz", when a unit mistake is the likely cause
+    bool certain = true;   // false: one of the properties the code may stand for
+};
+
+// A fault the command line told the simulated board's adapter to inject.
+struct InjectedFault {
+    std::uint32_t slot = 0;
+    std::string slotName;    // "MeasureClock"
+    std::uint32_t call = 0;  // 0: every call
+    std::int32_t code = 0;
+    std::uint32_t calls = 0;  // how often the run called the slot
+    bool struck() const { return call == 0 ? calls > 0 : calls >= call; }
 };
 
 struct RunFacts {
@@ -82,6 +104,9 @@ struct RunFacts {
     std::vector<ProgrammedClock> programmed;   // every clock the operations programmed
     std::vector<PathCapture> captures;         // the paths that were captured, instruction first
     std::int32_t result = 0;                   // the first failure, or 0
+    std::vector<RefusedValue> refused;         // what the open refused, when it refused a value
+    bool noDriver = false;                     // the open found no driver property to name its controller
+    std::vector<InjectedFault> faults;         // the --fault values, and whether they struck
     std::vector<std::string> notes;
 };
 

@@ -1,53 +1,93 @@
 #include "tools/morlo/judge/verdict_text.h"
 
+#include <cctype>
+
 #include "tools/morlo/text/text_format.h"
 
 namespace morlo::tool {
 namespace {
 
+// The words as people read them; the text report writes those of a run that
+// did not hold in capitals.
+struct WordText {
+    VerdictWord word;
+    const char *text;
+};
+constexpr WordText WordTexts[] = {
+    {VerdictWord::Sound, "sound"},
+    {VerdictWord::NotSound, "not sound"},
+    {VerdictWord::ChainRead, "chain read"},
+    {VerdictWord::ChainAmbiguous, "chain read, instruction lengths ambiguous"},
+    {VerdictWord::ChainNotRead, "chain not read"},
+    {VerdictWord::ConfigurationValid, "configuration valid"},
+    {VerdictWord::BoardUnfit, "board does not fit"},
+    {VerdictWord::ClockProgrammed, "clock programmed"},
+    {VerdictWord::NothingProgrammed, "nothing programmed"},
+    {VerdictWord::BroughtUp, "brought up"},
+    {VerdictWord::BroughtDown, "brought down"},
+    {VerdictWord::NothingBroughtUp, "nothing brought up"},
+    {VerdictWord::ConfigurationRefused, "configuration refused"},
+    {VerdictWord::TargetUnreachable, "target unreachable"},
+    {VerdictWord::WireBroken, "wire broken"},
+    {VerdictWord::AdapterFailure, "adapter failure"},
+    {VerdictWord::LibraryFailure, "library failure"},
+};
+
+std::string wordText(VerdictWord word) {
+    for (const WordText &text : WordTexts)
+        if (text.word == word) return text.text;
+    return verdictKey(word);
+}
+
+std::string shouted(std::string text) {
+    for (char &c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
 std::string settingOrNone(const std::optional<ClockSetting> &setting, const char *none) {
     return setting ? describeSetting(*setting) : std::string(none);
 }
 
-}  // namespace
-
-const char *soundnessWord(Soundness soundness) {
-    switch (soundness) {
-    case Soundness::Sound: return "sound";
-    case Soundness::LibraryFailure: return "library_failure";
-    case Soundness::NotSound: return "not_sound";
+void printClock(const ClockVerdict &clock, std::ostream &out) {
+    if (clock.rule == "not_tested") {
+        for (const char *label : {"fastest pass", "lowest failure", "chosen clock"}) row(out, label, clock.ruleText);
+        return;
     }
-    return "not_sound";
+    if (clock.fastestPass || clock.lowestFailure) {
+        row(out, "fastest pass", settingOrNone(clock.fastestPass, "none"));
+        row(out, "lowest failure", settingOrNone(clock.lowestFailure, "none"));
+    }
+    if (clock.chosen) {
+        row(out, clock.rule == "programmed" || clock.rule == "clock_in_force" ? "clock in force" : "chosen clock",
+            describeSetting(*clock.chosen));
+        row(out, clock.rule == "programmed" ? "programmed" : "chosen by", clock.ruleText);
+    } else {
+        row(out, "chosen clock", clock.ruleText);
+    }
+    if (!clock.reachText.empty()) row(out, "search", clock.reachText);
 }
 
+}  // namespace
+
 std::string verdictHeadline(const Verdict &verdict) {
-    if (verdict.soundness == Soundness::Sound)
-        return verdict.clock && verdict.clock->chosen ? "sound at " + describeSetting(*verdict.clock->chosen)
-                                                      : std::string("sound");
-    const std::string first = verdict.problems.empty() ? std::string() : ": " + verdict.problems.front().text;
-    return (verdict.soundness == Soundness::LibraryFailure ? "library failure" : "not sound") + first;
+    const std::string word = wordText(verdict.word);
+    if (exitStatus(verdict) == ExitSound) {
+        if (!verdict.clock) return word;
+        const ClockVerdict &clock = *verdict.clock;
+        if (clock.rule == "not_tested") return word + " (the clock was " + clock.ruleText + ")";
+        if (!clock.chosen) return word;
+        if (clock.rule == "programmed") return word + ": " + describeSetting(*clock.chosen);
+        if (clock.rule == "clock_in_force") return word + ": the clock in force is " + describeSetting(*clock.chosen);
+        return word + " at " + describeSetting(*clock.chosen);
+    }
+    return verdict.problems.empty() ? word : word + ": " + verdict.problems.front().text;
 }
 
 void printVerdict(const Verdict &verdict, std::ostream &out) {
-    out << "Verdict: ";
-    switch (verdict.soundness) {
-    case Soundness::Sound: out << "sound"; break;
-    case Soundness::LibraryFailure: out << "LIBRARY FAILURE"; break;
-    case Soundness::NotSound: out << "NOT SOUND"; break;
-    }
-    out << " (exit status " << exitStatus(verdict) << ")\n";
-    if (const std::optional<ClockVerdict> &clock = verdict.clock) {
-        if (clock->fastestPass || clock->lowestFailure) {
-            row(out, "fastest pass", settingOrNone(clock->fastestPass, "none"));
-            row(out, "lowest failure", settingOrNone(clock->lowestFailure, "none"));
-        }
-        if (clock->chosen) {
-            row(out, "chosen clock", describeSetting(*clock->chosen));
-            row(out, "chosen by", clock->ruleText);
-        } else {
-            row(out, "chosen clock", clock->ruleText);
-        }
-    }
+    const int status = exitStatus(verdict);
+    out << "Verdict: " << (status == ExitSound ? wordText(verdict.word) : shouted(wordText(verdict.word)))
+        << " (exit status " << status << ")\n";
+    if (verdict.clock) printClock(*verdict.clock, out);
     for (const Problem &problem : verdict.problems) {
         row(out, "problem", problem.text);
         for (const std::string &line : problem.diagnosis) row(out, "", "- " + line);
@@ -56,7 +96,7 @@ void printVerdict(const Verdict &verdict, std::ostream &out) {
 
 nlohmann::ordered_json verdictJson(const Verdict &verdict) {
     nlohmann::ordered_json json;
-    json["status"] = soundnessWord(verdict.soundness);
+    json["status"] = verdictKey(verdict.word);
     json["exit_status"] = exitStatus(verdict);
     json["headline"] = verdictHeadline(verdict);
     if (verdict.clock) {
@@ -67,7 +107,10 @@ nlohmann::ordered_json verdictJson(const Verdict &verdict) {
                          {"lowest_failure", setting(verdict.clock->lowestFailure)},
                          {"chosen", setting(verdict.clock->chosen)},
                          {"rule", verdict.clock->rule},
-                         {"rule_text", verdict.clock->ruleText}};
+                         {"rule_text", verdict.clock->ruleText},
+                         {"reach", verdict.clock->reach.empty() ? nlohmann::ordered_json(nullptr)
+                                                                : nlohmann::ordered_json(verdict.clock->reach)},
+                         {"reach_text", verdict.clock->reachText}};
     } else {
         json["clock"] = nullptr;
     }

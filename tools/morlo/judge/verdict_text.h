@@ -1,4 +1,4 @@
-// The verdict as people and scripts read it: its words, the one-line headline
+// The verdict as people and scripts read it: its word, the one-line headline
 // for titles, the verdict block of the text report and its JSON object.
 #pragma once
 
@@ -11,10 +11,9 @@
 
 namespace morlo::tool {
 
-// "sound", "library_failure", "not_sound".
-const char *soundnessWord(Soundness soundness);
-// One line for titles: "sound at 9.875 MHz", "not sound: no try passed",
-// "library failure: code -234".
+// One line for titles: "sound at 9.875 MHz (3,15)", "chain read",
+// "not sound: no try passed", "configuration refused: KOVIT.TCLK_FREQUENCY =
+// '4000' (--set) is not acceptable: ... write 4MHz", "library failure: code -234: ...".
 std::string verdictHeadline(const Verdict &verdict);
 
 void printVerdict(const Verdict &verdict, std::ostream &out);

@@ -19,18 +19,6 @@ std::string hex(std::uint32_t value, int digits) {
     return text;
 }
 
-// "8", "3 or 5", "2, 3 or 5", "2 to 900".
-std::string irLengthText(const std::optional<DeviceIrLength> &ir) {
-    if (!ir) return "?";
-    if (ir->lengths.empty()) return std::to_string(ir->shortest) + " to " + std::to_string(ir->longest);
-    std::string text;
-    for (std::size_t i = 0; i < ir->lengths.size(); ++i) {
-        if (i > 0) text += i + 1 == ir->lengths.size() ? " or " : ", ";
-        text += std::to_string(ir->lengths[i]);
-    }
-    return text;
-}
-
 std::string column(std::string text, std::size_t width) {
     text.resize(std::max(width, text.size() + 1), ' ');
     return text;

@@ -97,7 +97,9 @@ void printConnect(const RunFacts &report, const ConnectAccount &account, std::os
 void printReport(const RunFacts &report, const Verdict &verdict, std::ostream &out) {
     out << "morlo " << commandName(report.command) << "\n";
     if (!report.boardPath.empty()) row(out, "board", report.boardPath);
-    if (!report.boardDescription.empty()) row(out, "description", report.boardDescription);
+    // The description is of the board file's simulated board, which a run
+    // that reached no target did not touch.
+    if (!report.boardDescription.empty() && report.wire.reached) row(out, "description", report.boardDescription);
     if (!report.wire.name.empty()) row(out, "target", report.wire.name);
     row(out, "library", report.libraryPath);
     if (report.openCode) row(out, "open", describeCode(*report.openCode));

@@ -14,7 +14,7 @@
 
 namespace morlo::tool {
 
-constexpr int ReportSchemaVersion = 1;
+constexpr int ReportSchemaVersion = 2;
 
 void printReport(const RunFacts &facts, const Verdict &verdict, std::ostream &out);
 nlohmann::ordered_json reportJson(const RunFacts &facts, const Verdict &verdict);

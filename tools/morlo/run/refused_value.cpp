@@ -19,25 +19,24 @@ std::string frequencyHint(const std::string &text) {
         std::string joined;
         for (char c : text)
             if (c != ' ') joined += c;
-        return "; write it without the blank: '" + joined + "'";
+        return "write it without the blank: '" + joined + "'";
     }
     const bool plainNumber = !text.empty() && text.find_first_not_of("0123456789.") == std::string::npos;
     const double value = plainNumber ? std::strtod(text.c_str(), nullptr) : 0.0;
     if (value <= 64) return "";
     char megahertz[32];
     std::snprintf(megahertz, sizeof megahertz, "%.9g", value / 1000);
-    return "; a plain number is MHz, so " + text + " means " + text + " MHz: for " + text + " kHz write " + megahertz +
+    return "a plain number is MHz, so " + text + " means " + text + " MHz: for " + text + " kHz write " + megahertz +
            "MHz";
 }
 
-std::string acceptsNote(const host::PropertyEntry &entry, const host::PropertyValue &value) {
-    return std::string(entry.name) + " accepts " + acceptedValues(entry) + " (morlo properties " + entry.name + ")" +
-           (entry.settings != nullptr ? frequencyHint(value.text) : "");
-}
-
-std::string refusedNote(const host::PropertyEntry &entry, const host::PropertyValue &value) {
-    return std::string(entry.name) + " = '" + value.text + "' (" + value.origin + ") is not acceptable; " +
-           acceptsNote(entry, value);
+RefusedValue refusedValue(const host::PropertyEntry &entry, const host::PropertyValue &value, bool certain) {
+    return {entry.name,
+            value.text,
+            value.origin,
+            std::string(entry.name) + " accepts " + acceptedValues(entry) + " (morlo properties " + entry.name + ")",
+            entry.settings != nullptr ? frequencyHint(value.text) : "",
+            certain};
 }
 
 // The open's result with the board's properties less one.
@@ -64,9 +63,10 @@ void explainRefusedValue(const host::LoadedLibrary &library, const host::BoardFi
         if (entry != nullptr && entry->refusal == code) candidates.push_back(entry);
     }
     if (candidates.empty()) return;
-    // A code of one property: the report already shows its value.
+    // A code of one property names it.
     if (code != MRL_BAD_VALUE && candidates.size() == 1) {
-        report->notes.push_back(acceptsNote(*candidates.front(), board.properties.at(candidates.front()->name)));
+        report->refused.push_back(
+            refusedValue(*candidates.front(), board.properties.at(candidates.front()->name), true));
         return;
     }
     // The property whose removal lets the open succeed is the one refused; a
@@ -82,11 +82,10 @@ void explainRefusedValue(const host::LoadedLibrary &library, const host::BoardFi
     }
     const std::vector<const host::PropertyEntry *> &named = !refused.empty() ? refused : pointedAt;
     for (const host::PropertyEntry *entry : named)
-        report->notes.push_back(refusedNote(*entry, board.properties.at(entry->name)));
+        report->refused.push_back(refusedValue(*entry, board.properties.at(entry->name), true));
     if (named.empty())
         for (const host::PropertyEntry *entry : candidates)
-            report->notes.push_back("one of the properties refused with code " + std::to_string(code) + ": " +
-                                    refusedNote(*entry, board.properties.at(entry->name)));
+            report->refused.push_back(refusedValue(*entry, board.properties.at(entry->name), false));
 }
 
 }  // namespace morlo::tool

@@ -9,8 +9,8 @@
 
 namespace morlo::tool {
 
-// Adds a note naming the refused property and what it accepts to the facts of a run
-// whose open failed on a value; nothing for any other result.
+// Adds the refused properties and what they accept to the facts of a run
+// whose open failed on a value (facts->refused); nothing for any other result.
 void explainRefusedValue(const host::LoadedLibrary &library, const host::BoardFile &board, RunFacts *report);
 
 }  // namespace morlo::tool

@@ -32,37 +32,6 @@ constexpr const char *ScanFormatNames[] = {
     "oscan4", "oscan5", "oscan6", "oscan7", "sscan0", "sscan1", "sscan2", "sscan3",
 };
 
-// The open's failure codes that name one property, so the report can point
-// at the line that set it.
-struct PropertyCode {
-    std::int32_t code;
-    const char *property;
-};
-constexpr PropertyCode PropertyCodes[] = {
-    {MRL_JTAGBOOT_MODE, "KOVIT.JTAGBOOT_MODE"},    {MRL_JTAGBOOT_VALUE, "KOVIT.JTAGBOOT_VALUE"},
-    {MRL_POWERBOOT_MODE, "KOVIT.POWERBOOT_MODE"},  {MRL_POWERBOOT_VALUE, "KOVIT.POWERBOOT_VALUE"},
-    {MRL_EMUOUTPUT_MODE, "KOVIT.EMUOUTPUT_MODE"},  {MRL_EMUOUTPUT_VALUE, "KOVIT.EMUOUTPUT_VALUE"},
-    {MRL_LOOPBACK_MODE, "KOVIT.LOOPBACK_MODE"},    {MRL_LOOPBACK_VALUE, "KOVIT.LOOPBACK_VALUE"},
-    {MRL_BOOT_PINMAP, "KOVIT.BOOT_PINMAP"},        {MRL_SCAN_BITS_RANGE, "KOVIT.TCLK_SCAN_BITS"},
-    {MRL_IR_SIZE_RANGE, "KOVIT.TCLK_PATH_IRSIZE"}, {MRL_DR_SIZE_RANGE, "KOVIT.TCLK_PATH_DRSIZE"},
-    {MRL_SERIAL_FORM, "KOVIT.ECOM_SERIAL"},        {MRL_TCLK_PROGRAM, "KOVIT.TCLK_PROGRAM"},
-    {MRL_TCLK_BEGINNING, "KOVIT.TCLK_BEGINNING"},  {MRL_TCLK_FREQUENCY, "KOVIT.TCLK_FREQUENCY"},
-    {MRL_TCLK_ADVANCE, "KOVIT.TCLK_ADVANCE"},      {MRL_TCLK_RETREAT, "KOVIT.TCLK_RETREAT"},
-    {MRL_TCLK_REFERENCE, "KOVIT.TCLK_REFERENCE"},  {MRL_TCLK_INITIAL, "KOVIT.TCLK_INITIAL"},
-    {MRL_TCLK_TERMINAL, "KOVIT.TCLK_TERMINAL"},    {MRL_TCLK_TESTMODE, "KOVIT.TCLK_TESTMODE"},
-    {MRL_TCLK_OVERFLOW, "KOVIT.TCLK_OVERFLOW"},
-};
-
-// "KOVIT.TCLK_ADVANCE = '64' (boards/x.toml:17)" for an open that failed on one property.
-void notePropertyOf(std::int32_t code, const host::BoardFile &board, RunFacts *report) {
-    for (const PropertyCode &known : PropertyCodes) {
-        if (known.code != code) continue;
-        const auto it = board.properties.find(known.property);
-        if (it != board.properties.end())
-            report->notes.push_back(it->first + " = '" + it->second.text + "' (" + it->second.origin + ")");
-    }
-}
-
 template <std::size_t N>
 std::string nameOf(const char *const (&names)[N], std::uint32_t number) {
     if (number >= 1 && number <= N) return names[number - 1];
@@ -128,17 +97,21 @@ std::vector<BoardFact> boardFacts(const sim::ScanController &board, bool dot7) {
     return facts;
 }
 
-// A fault told to strike at call N that the run never reached did nothing;
-// say so, or the run reads as if the fault had been survived.
-void noteUnreachedFaults(const sim::ScanController &board, RunFacts *report) {
+// The faults the board was told to inject, with the calls the run made of
+// their slots. A fault that never struck did nothing; say so, or the run
+// reads as if the fault had been survived.
+void noteFaults(const sim::ScanController &board, RunFacts *report) {
     for (const sim::SlotFault &fault : board.description().faults.slots) {
-        const std::uint32_t calls = board.callCount(fault.slot);
-        if (fault.call == 0 || calls >= fault.call) continue;
         const char *name = sim::answeredSlotName(fault.slot);
-        report->notes.push_back("the fault at call " + std::to_string(fault.call) + " of slot " +
-                                std::to_string(fault.slot) + " " + (name != nullptr ? name : "") +
-                                " never struck: the run called it " + std::to_string(calls) +
-                                (calls == 1 ? " time" : " times"));
+        const InjectedFault injected{fault.slot, name != nullptr ? name : "", fault.call, fault.code,
+                                     board.callCount(fault.slot)};
+        report->faults.push_back(injected);
+        if (injected.struck()) continue;
+        const std::string which = fault.call == 0 ? "the fault on every call"
+                                                  : "the fault at call " + std::to_string(fault.call);
+        report->notes.push_back(which + " of slot " + std::to_string(fault.slot) + " " + injected.slotName +
+                                " never struck: the run called it " + std::to_string(injected.calls) +
+                                (injected.calls == 1 ? " time" : " times"));
     }
 }
 
@@ -176,12 +149,8 @@ void runOnBoard(const host::LoadedLibrary &library, const host::BoardFile &board
         Handle *handle = nullptr;
         report->openCode = library.CreateHandle(&handle, &params);
         report->result = *report->openCode;
-        notePropertyOf(report->result, board, report);
-        if (report->result == MRL_ATTACH_FAILED && board.properties.count("DALN.POD_DRVR") == 0 &&
-            board.properties.count("KOVIT.ECOM_DRVR") == 0)
-            report->notes.push_back(
-                "the board names no driver (DALN.POD_DRVR and DALN.POD_PORT, or KOVIT.ECOM_DRVR): "
-                "a handle needs one to name its controller");
+        report->noDriver = report->result == MRL_ATTACH_FAILED && board.properties.count("DALN.POD_DRVR") == 0 &&
+                           board.properties.count("KOVIT.ECOM_DRVR") == 0;
         const bool dot7 = callsDot7(stages);
         for (std::size_t s = 0; report->result == 0 && s < stages.size(); ++s) {
             for (std::size_t i = 0; report->result == 0 && i < stages[s].slots.size(); ++i) {
@@ -207,7 +176,7 @@ void runOnBoard(const host::LoadedLibrary &library, const host::BoardFile &board
 
     report->clockInForce = controller.clock().setting();
     noteCaptures(controller, report);
-    noteUnreachedFaults(controller, report);
+    noteFaults(controller, report);
     for (const sim::PostedRecord &posted : controller.postedRecords()) records->push_back({posted.tag, posted.value});
     if (chainView) {
         std::string source;

@@ -34,6 +34,9 @@ public:
 
     sim::ScanController &controller() { return *controller_; }
     bool remote() const { return wire_ != nullptr; }
+    // Whether the clock the controller programs reaches the chain: the
+    // simulated board models it, an outside wire must have a clock of its own.
+    bool carriesClock() const { return wire_ == nullptr || wire_->wire().hasClock(); }
     // "rbb://127.0.0.1:5555", or "the simulated board of the board file".
     std::string describe() const;
     // What broke the connection to an outside target, empty while it is sound.

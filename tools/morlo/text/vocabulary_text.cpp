@@ -138,7 +138,10 @@ void writeBoardKeysMarkdown(std::ostream &out) {
            "A board file is TOML with an optional `description` text, a `[properties]` table (the "
            "configuration the library reads, see [properties.md](properties.md)) and a `[target]` table that "
            "describes the simulated board. Every key is optional; an unknown key is an error that names the "
-           "nearest known one.\n";
+           "nearest known one.\n\n"
+           "The `[properties]` must name the driver that reaches the scan controller: `DALN.POD_DRVR` with "
+           "`DALN.POD_PORT`, or `KOVIT.ECOM_DRVR`. Without one a handle cannot name its controller: the open "
+           "fails (-164) and morlo says the configuration was refused (exit status 2).\n";
     std::string table;
     for (const host::TargetKeyInfo &key : host::targetKeys()) {
         if (key.table != table) {
