@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <libusb-1.0/libusb.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -220,6 +221,81 @@ TEST(MpsseCommands, AFullReplyBufferHoldsTheCommandsBack) {
     mpsse.replies().clear();
     mpsse.resume();
     EXPECT_EQ(mpsse.replies().size(), CommandBufferSize);  // every waiting command answered
+}
+
+// Seeded random streams, cut at random places and read at random moments,
+// answer exactly as the same stream written whole.
+TEST(MpsseCommands, RandomStreamsAnswerAlikeHoweverTheyAreCut) {
+    struct Run {
+        std::vector<uint8_t> replies;
+        uint64_t cycles;
+        sim::TapState state;
+        uint8_t pins;
+    };
+    // Feeds the stream in pieces of at most cut bytes (0: whole), reading the
+    // replies after every write so that a held write can go on.
+    auto feed = [](const std::vector<uint8_t> &stream, std::size_t cut, uint32_t seed) {
+        MpsseProcessor mpsse(oneDevice(), false);
+        Run run{{}, 0, sim::TapState::TestLogicReset, 0};
+        std::size_t at = 0;
+        while (at < stream.size()) {
+            seed = seed * 1103515245u + 12345u;
+            const std::size_t piece = cut == 0 ? stream.size() - at : std::min(stream.size() - at, 1 + seed % cut);
+            at += mpsse.write(stream.data() + at, piece);
+            run.replies.insert(run.replies.end(), mpsse.replies().begin(), mpsse.replies().end());
+            mpsse.replies().clear();
+            mpsse.resume();
+        }
+        run.replies.insert(run.replies.end(), mpsse.replies().begin(), mpsse.replies().end());
+        run.cycles = mpsse.cycles();
+        run.state = mpsse.chain().state();
+        run.pins = mpsse.lowLevels();
+        return run;
+    };
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        // JTAG pins, then commands of every kind with random arguments, short
+        // lengths mostly so that the stream stays quick to clock.
+        std::vector<uint8_t> stream = {0x80, 0x08, 0x0B};
+        uint32_t state = seed;
+        auto next = [&state] { return (state = state * 1664525u + 1013904223u) >> 24; };
+        const uint8_t ops[] = {0x19, 0x1B, 0x28, 0x2A, 0x39, 0x3B, 0x31, 0x33, 0x4B, 0x6B, 0x80,
+                               0x81, 0x84, 0x85, 0x86, 0x8A, 0x8B, 0x8E, 0x87, 0xAA, 0x00, 0x9E};
+        while (stream.size() < 16000) {
+            const uint8_t op = ops[next() % sizeof ops];
+            stream.push_back(op);
+            const uint8_t length = static_cast<uint8_t>(next() % 40);
+            switch (op) {
+            case 0x19:
+            case 0x39:
+            case 0x31:
+                stream.insert(stream.end(), {length, 0});
+                for (int i = 0; i <= length; ++i) stream.push_back(static_cast<uint8_t>(next()));
+                break;
+            case 0x28: stream.insert(stream.end(), {length, 0}); break;
+            case 0x1B:
+            case 0x3B:
+            case 0x33:
+            case 0x4B:
+            case 0x6B:
+                stream.insert(stream.end(), {static_cast<uint8_t>(length % 8), static_cast<uint8_t>(next())});
+                break;
+            case 0x2A:
+            case 0x8E: stream.push_back(static_cast<uint8_t>(length % 8)); break;
+            case 0x80: stream.insert(stream.end(), {static_cast<uint8_t>(next()), 0x0B}); break;
+            case 0x86: stream.insert(stream.end(), {static_cast<uint8_t>(next()), 0}); break;
+            default: break;
+            }
+        }
+        const Run whole = feed(stream, 0, seed);
+        ASSERT_GT(whole.replies.size(), ReplyBufferSize);  // the whole stream finds the buffer full
+        for (const std::size_t cut : {std::size_t{1}, std::size_t{7}, std::size_t{600}}) {
+            const Run pieces = feed(stream, cut, seed);
+            ASSERT_EQ(pieces.replies, whole.replies) << "seed " << seed << ", pieces up to " << cut;
+            EXPECT_EQ(pieces.cycles, whole.cycles) << "seed " << seed;
+            EXPECT_EQ(pieces.state, whole.state) << "seed " << seed;
+            EXPECT_EQ(pieces.pins, whole.pins) << "seed " << seed;
+        }
+    }
 }
 
 TEST(MpssePins, ValuesDirectionsAndTheUndrivenBoard) {
