@@ -186,7 +186,9 @@ void MpsseProcessor::runShift(const uint8_t *command) {
     const bool lsbFirst = (op & OpLsbFirst) != 0, writes = (op & OpWriteTdi) != 0, reads = (op & OpReadTdo) != 0;
     if (op & OpBitMode) {
         const uint32_t count = command[1] % 8u + 1;
-        const uint32_t tdi[2] = {lsbFirst ? command[2] : reversed(command[2]), 0};
+        // A read alone has no data byte: its command is two bytes.
+        const uint8_t data = writes ? command[2] : 0;
+        const uint32_t tdi[2] = {lsbFirst ? data : reversed(data), 0};
         cycle(writes ? tdi : nullptr, nullptr, count);
         if (!reads) return;
         for (uint32_t i = 0; i < count; ++i) {
