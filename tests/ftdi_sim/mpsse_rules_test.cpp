@@ -259,7 +259,8 @@ TEST(MpsseCommands, RandomStreamsAnswerAlikeHoweverTheyAreCut) {
         uint32_t state = seed;
         auto next = [&state] { return (state = state * 1664525u + 1013904223u) >> 24; };
         const uint8_t ops[] = {0x19, 0x1B, 0x28, 0x2A, 0x39, 0x3B, 0x31, 0x33, 0x4B, 0x6B, 0x80,
-                               0x81, 0x84, 0x85, 0x86, 0x8A, 0x8B, 0x8E, 0x87, 0xAA, 0x00, 0x9E};
+                               0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x8A, 0x8B, 0x8C, 0x8D, 0x8E,
+                               0x8F, 0x87, 0x88, 0x96, 0x97, 0x9C, 0x9D, 0xAA, 0x00, 0x9E};
         while (stream.size() < 16000) {
             const uint8_t op = ops[next() % sizeof ops];
             stream.push_back(op);
@@ -282,6 +283,10 @@ TEST(MpsseCommands, RandomStreamsAnswerAlikeHoweverTheyAreCut) {
             case 0x2A:
             case 0x8E: stream.push_back(static_cast<uint8_t>(length % 8)); break;
             case 0x80: stream.insert(stream.end(), {static_cast<uint8_t>(next()), 0x0B}); break;
+            case 0x82: stream.insert(stream.end(), {static_cast<uint8_t>(next()), static_cast<uint8_t>(next())}); break;
+            case 0x8F:
+            case 0x9C:
+            case 0x9D: stream.insert(stream.end(), {static_cast<uint8_t>(length % 4), 0}); break;
             case 0x86: stream.insert(stream.end(), {static_cast<uint8_t>(next()), 0}); break;
             default: break;
             }
