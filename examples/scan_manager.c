@@ -99,7 +99,8 @@ static int32_t connect_board(const mrl_library *library, MRLSIM_Board *board) {
         if (closed != 0) print_result("close", closed);
         if (result == 0) result = closed;
     }
-    /* A handle whose open failed stays with the caller; this process ends here. */
+    /* A failed open has already closed and released the handle it made and left
+     * `handle` null: there is nothing to delete. */
     library->DeleteInterface(&table);
     return result;
 }

@@ -2,11 +2,12 @@
 # Installs the Debian 12 packages that building and testing morlo needs: the
 # native and mingw-w64 toolchains, Wine for the Windows tests, GoogleTest and
 # Google Benchmark, the header-only libraries of the tool, dpkg-dev and file
-# for CPack's Debian package and its dependencies, clang with its libFuzzer
+# for CPack's Debian packages and their dependencies, clang with its libFuzzer
 # runtime for the fuzz targets, gcovr for the coverage report, OpenOCD for the
-# interop tests, libftdi with libusb for the FTDI wire, and openFPGALoader and
-# tshark, which judge the simulated FTDI chips. Safe to run again: when every
-# package is present it returns at once without touching apt.
+# interop tests, lintian to check the packages, libftdi with libusb for the FTDI
+# wire, and openFPGALoader and tshark, which judge the simulated FTDI chips.
+# Safe to run again: when every package is present it returns at once without
+# touching apt.
 set -euo pipefail
 
 packages=(
@@ -17,7 +18,7 @@ packages=(
   libtomlplusplus-dev libcli11-dev nlohmann-json3-dev libxml2-utils
   dpkg-dev file
   clang libclang-rt-14-dev gcovr
-  openocd
+  openocd lintian
   libftdi1-dev libusb-1.0-0-dev
   openfpgaloader tshark
 )

@@ -7,7 +7,9 @@
 #     find_package(pxkmorlo), build, and run against the installed
 #     simulated-board library and the installed default board;
 #   - the same sources build with the flags pkg-config gives, and run;
-#   - the installed morlo runs `connect` with its installed default board.
+#   - the installed morlo runs `connect` with its installed default board;
+#   - (Linux) the manual page and the documents are in place, and
+#     `import morlo` from the installed tree loads the installed library.
 #
 #   BUILD_DIR   the build to install        WORK_DIR  an empty folder is made here
 #   GENERATOR   CMake generator             CC        C compiler for the pkg-config build
@@ -129,3 +131,15 @@ get_filename_component(library_name ${library} NAME)
 string(REPLACE "." "\\." library_name "${library_name}")
 run(COMMAND ${emulator} ${tool} connect EXPECT "board +[^\n]*prefix.share.morlo.boards.default\\.toml"
   "library +[^\n]*prefix[^\n]*${library_name}" "slot 2 ConnectScanPath +code 0: success")
+
+# Linux: the manual page, the documents beside the README, and the Python
+# binding, which finds the installed library from its own folder.
+if(NOT WINDOWS)
+  expect_files(share/man/man1/morlo.1.gz share/doc/morlo/README.md share/doc/morlo/docs/integration.md
+    share/doc/morlo/docs/caller-contract.md share/doc/morlo/docs/report.schema.json
+    lib/python3/dist-packages/morlo/__init__.py lib/python3/dist-packages/morlo/_vocabulary.py)
+  find_program(python3 NAMES python3 REQUIRED)
+  run(COMMAND ${CMAKE_COMMAND} -E env "PYTHONPATH=${prefix}/lib/python3/dist-packages" PYTHONDONTWRITEBYTECODE=1
+    ${python3} -c "import morlo; l = morlo.Library(); print(l.path); print(' '.join(l.identity()[4:8]))"
+    EXPECT "prefix/${LIBDIR}/libpxkmorlo\\.so\\.1\n[0-9]+ [0-9]+ [0-9]+ [0-9]+\n")
+endif()
