@@ -4,6 +4,8 @@
 #  include <windows.h>
 #else
 #  include <dlfcn.h>
+#  include <limits.h>
+#  include <stdlib.h>
 #  include <unistd.h>
 #endif
 
@@ -55,6 +57,12 @@ GenericFunction findFunction(void *module, const char *name) {
 
 void closeModule(void *module) { FreeLibrary(static_cast<HMODULE>(module)); }
 
+std::string moduleFile(void *module, GenericFunction) {
+    char buffer[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(static_cast<HMODULE>(module), buffer, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::string(buffer, length) : std::string();
+}
+
 std::string executablePath() {
     std::vector<char> buffer(MAX_PATH);
     for (;;) {
@@ -88,6 +96,16 @@ GenericFunction findFunction(void *module, const char *name) {
 }
 
 void closeModule(void *module) { dlclose(module); }
+
+// The file an entry of the module lives in, as the dynamic loader mapped it.
+std::string moduleFile(void *, GenericFunction entry) {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void *>(entry), &info) == 0 || info.dli_fname == nullptr) return std::string();
+    char *resolved = realpath(info.dli_fname, nullptr);
+    const std::string file = resolved != nullptr ? resolved : info.dli_fname;
+    free(resolved);
+    return file;
+}
 
 std::string executablePath() {
     std::vector<char> buffer(4096);
@@ -160,6 +178,11 @@ void unloadLibrary(LoadedLibrary *library) {
     }
     closeModule(library->module);
     *library = LoadedLibrary();
+}
+
+std::string loadedFile(const LoadedLibrary &library) {
+    if (library.module == nullptr) return std::string();
+    return moduleFile(library.module, reinterpret_cast<GenericFunction>(library.CreateProperty));
 }
 
 std::string defaultLibraryPath() {

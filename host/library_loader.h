@@ -29,6 +29,10 @@ bool loadLibrary(const std::string &path, LoadedLibrary *library, std::string *e
 // Unloads a loaded library and empties the record; an empty record is left as it is.
 void unloadLibrary(LoadedLibrary *library);
 
+// The file the system loaded for a loaded library, links resolved
+// ("/usr/lib/x86_64-linux-gnu/libpxkmorlo.so.1.0.0"); empty when it cannot say.
+std::string loadedFile(const LoadedLibrary &library);
+
 // The built library beside the running executable.
 std::string defaultLibraryPath();
 

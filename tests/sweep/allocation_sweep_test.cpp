@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <tuple>
 
@@ -22,6 +23,8 @@ namespace {
 enum class Refusal { OnlyTheNth, FromTheNthOn };
 
 const char *nameOf(Refusal refusal) { return refusal == Refusal::OnlyTheNth ? "only the Nth" : "the Nth on"; }
+// A test's parameter reads as words in its name, not as the enum's bytes.
+void PrintTo(Refusal refusal, std::ostream *out) { *out << nameOf(refusal); }
 
 void arm(Refusal refusal, std::uint64_t n) {
     if (refusal == Refusal::OnlyTheNth) {

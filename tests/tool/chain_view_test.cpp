@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ struct SplitCase {
     bool fits;
     std::vector<Lengths> lengths;  // per device, nearest TDO first
 };
+
+// A case reads as its name in the test's name, not as its bytes.
+void PrintTo(const SplitCase &c, std::ostream *out) { *out << c.name; }
 
 class IrSplitTest : public ::testing::TestWithParam<SplitCase> {};
 

@@ -1,5 +1,7 @@
 #include "tools/morlo/commands/command_line.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -9,9 +11,11 @@
 #include <iostream>
 
 #include "host/library_loader.h"
+#include "host/nearest_name.h"
 #include "morlo/morlo.h"
 #include "sim/board.h"
 #include "tools/morlo/judge/verdict.h"
+#include "tools/morlo/run/session.h"
 
 namespace morlo::tool {
 namespace {
@@ -50,6 +54,33 @@ bool readSlot(const std::string &text, std::uint32_t *slot) {
     return sim::answeredSlotNamed(text, slot);
 }
 
+bool sameIgnoringCase(const std::string &a, const char *b) {
+    const std::string other = b;
+    return a.size() == other.size() && std::equal(a.begin(), a.end(), other.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// Why SLOT names no adapter slot: an operation of the interface table (which
+// --fault cannot make fail), a slip of the keyboard, or no slot at all.
+std::string slotError(const std::string &fault, const std::string &slot) {
+    const std::string prefix = "--fault '" + fault + "': ";
+    const std::string list = sim::answeredSlotList();
+    for (int operation = 0; operation < MRL_INTERFACE_SLOTS; ++operation)
+        if (sameIgnoringCase(slot, operationName(operation)))
+            return prefix + slot + " is an operation of the library's interface table (slot " +
+                   std::to_string(operation) +
+                   "), not an adapter slot: --fault makes one of the board's adapter slots fail, by number or "
+                   "name: " +
+                   list;
+    std::vector<std::string_view> names;
+    for (std::uint32_t number = 0; number < MRL_ADAPTER_SLOTS; ++number)
+        if (const char *name = sim::answeredSlotName(number)) names.push_back(name);
+    const std::string nearest = host::nearestName(slot, names);
+    return prefix + "SLOT must be an adapter slot the board answers, by number or name" +
+           (nearest.empty() ? "" : " (did you mean '" + nearest + "'?)") + ": " + list;
+}
+
 bool readFault(const std::string &text, sim::SlotFault *fault, std::string *error) {
     const std::string usage = "--fault '" + text +
                               "': expected SLOT[:N]=CODE, for example MeasureClock:2=-5 or 48:2=-5";
@@ -58,10 +89,7 @@ bool readFault(const std::string &text, sim::SlotFault *fault, std::string *erro
     const std::string where = text.substr(0, equals);
     const std::size_t colon = where.find(':');
     long long call = 0, code = 0;
-    if (!readSlot(where.substr(0, colon), &fault->slot))
-        return *error = "--fault '" + text + "': SLOT must be an adapter slot the board answers, by number or name: " +
-                        sim::answeredSlotList(),
-               false;
+    if (!readSlot(where.substr(0, colon), &fault->slot)) return *error = slotError(text, where.substr(0, colon)), false;
     if (colon != std::string::npos && !readDecimal(where.substr(colon + 1), 1, 0xFFFFFFFFll, &call))
         return *error = "--fault '" + text + "': N must be a call number from 1 on", false;
     if (!readDecimal(text.substr(equals + 1), INT32_MIN, -1, &code))

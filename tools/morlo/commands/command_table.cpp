@@ -125,7 +125,11 @@ int runCommandLine(int argc, char **argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &failure) {
-        return app.exit(failure) == 0 ? ExitSound : ExitUsage;
+        // --help and --version end here too, with status 0.
+        if (failure.get_exit_code() == 0) return app.exit(failure);
+        const std::string command = argc >= 2 && argv[1][0] != '-' ? std::string(argv[1]) + " " : "";
+        return usageError(std::string(failure.what()) + " (morlo " + command + "--help lists " +
+                          (command.empty() ? "the commands" : "its arguments and options") + ")");
     }
     for (std::size_t i = 0; i < commands.size(); ++i)
         if (commands[i]->parsed()) return runRow(commandTable()[i], line);

@@ -41,23 +41,32 @@ constexpr IdentityText IdentityTexts[MRL_IDENTITY_TEXTS] = {
     {"parent_file_name", "parent's file name"},
 };
 
+// The identity document's own version: it changes when a field changes
+// meaning or goes away.
+constexpr int IdentitySchemaVersion = 1;
+
 }  // namespace
 
 std::int32_t printIdentity(const host::LoadedLibrary &library, const std::string &libraryPath, bool json,
                            std::ostream &out) {
+    // The document's head: which library was asked for and which file the
+    // system loaded for it (a link, a search path or an installed copy may differ).
+    const std::string file = host::loadedFile(library);
+    nlohmann::ordered_json document = {
+        {"schema_version", IdentitySchemaVersion},
+        {"command", "identity"},
+        {"library", libraryPath},
+        {"library_file", file.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(file)}};
+    if (!json) {
+        out << "morlo identity\n";
+        row(out, "library", libraryPath);
+        row(out, "loaded file", file.empty() ? "not known" : file);
+    }
     IdentityRecord *record = nullptr;
     const std::int32_t created = library.CreateProperty(&record);
-    if (created != 0 || record == nullptr) {
-        out << (json
-                    ? jsonText(nlohmann::ordered_json{
-                          {"library", libraryPath}, {"result", {{"code", created}, {"meaning", codeMeaning(created)}}}})
-                    : "morlo identity\nResult: " + describeCode(created))
-            << "\n";
-        return created != 0 ? created : MRL_IDENTITY_INCOMPLETE;
-    }
+    std::int32_t result = created != 0 ? created : record == nullptr ? MRL_IDENTITY_INCOMPLETE : 0;
     nlohmann::ordered_json texts = nlohmann::ordered_json::object();
-    if (!json) out << "morlo identity\n  library" << std::string(26, ' ') << libraryPath << "\n";
-    for (int n = 0; n < MRL_IDENTITY_TEXTS; ++n) {
+    for (int n = 0; result == 0 && n < MRL_IDENTITY_TEXTS; ++n) {
         const char *text = record->texts[n] != nullptr ? record->texts[n] : "";
         texts[IdentityTexts[n].key] = text;
         if (!json) {
@@ -65,15 +74,16 @@ std::int32_t printIdentity(const host::LoadedLibrary &library, const std::string
             out << "  " << label << std::string(label.size() < 33 ? 33 - label.size() : 1, ' ') << text << "\n";
         }
     }
-    const std::int32_t deleted = library.DeleteProperty(&record);
+    if (result == 0) {
+        document["texts"] = texts;
+        result = library.DeleteProperty(&record);
+    }
+    document["result"] = {{"code", result}, {"meaning", codeMeaning(result)}};
     if (json)
-        out << jsonText(nlohmann::ordered_json{{"library", libraryPath},
-                                               {"texts", texts},
-                                               {"result", {{"code", deleted}, {"meaning", codeMeaning(deleted)}}}})
-            << "\n";
+        out << jsonText(document) << "\n";
     else
-        out << "Result: " << describeCode(deleted) << "\n";
-    return deleted;
+        out << "Result: " << describeCode(result) << "\n";
+    return result;
 }
 
 int showIdentity(const CommandLine &line, const LoadedTool &library) {
