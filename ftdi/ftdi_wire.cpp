@@ -20,6 +20,11 @@ constexpr uint64_t TmsPart = 7ull * 65536;
 FtdiWire::FtdiWire(std::unique_ptr<MpsseLink> link, std::string probe, sim::WireWatch *watch)
     : link_(std::move(link)), probe_(std::move(probe)), watch_(watch) {}
 
+FtdiWire::FtdiWire(std::string probe, int32_t code, const std::string &what)
+    : probe_(std::move(probe)), watch_(nullptr) {
+    fail(code, what);
+}
+
 FtdiWire::~FtdiWire() {
     // Moves left waiting for a scan still reach the chain.
     if (failed_ == 0) flush();

@@ -3,8 +3,8 @@
 // (sim/scan_controller.h) drives a USB probe like the in-process board.
 //
 //   std::unique_ptr<morlo::ftdi::FtdiWire> wire;
-//   if (int32_t code = morlo::ftdi::openProbe(address, options, &wire, &failure))   // usb_probe.h
-//       fail(code, failure);
+//   if (int32_t code = morlo::ftdi::openProbe(address, options, &wire))   // usb_probe.h
+//       fail(code, wire->failure());
 //   morlo::sim::ScanController controller(*wire);
 //
 // TMS runs and scans become MPSSE commands gathered in one batch; a batch
@@ -57,6 +57,8 @@ class FtdiWire final : public sim::ScanWire {
 public:
     // probe names the probe in failure texts; watch (may be null) must outlive the wire.
     FtdiWire(std::unique_ptr<MpsseLink> link, std::string probe, sim::WireWatch *watch);
+    // A wire to a probe that could not be opened: every call answers code.
+    FtdiWire(std::string probe, int32_t code, const std::string &what);
     // Sends what is still in the batch.
     ~FtdiWire() override;
     FtdiWire(const FtdiWire &) = delete;

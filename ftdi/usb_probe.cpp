@@ -160,11 +160,10 @@ int32_t setUp(ftdi_context *ftdi, const ProbeAddress &address, std::string *fail
 
 }  // namespace
 
-int32_t openProbe(const ProbeAddress &address, const ProbeOptions &options, std::unique_ptr<FtdiWire> *wire,
-                  std::string *failure) {
+int32_t openProbe(const ProbeAddress &address, const ProbeOptions &options, std::unique_ptr<FtdiWire> *wire) {
     std::string probe = describeProbe(address);
     const auto refuse = [&](int32_t code, const std::string &what) {
-        *failure = probe + ": " + what;
+        *wire = std::make_unique<FtdiWire>(probe, code, what);
         return code;
     };
     ftdi_context *ftdi = ftdi_new();
@@ -179,6 +178,11 @@ int32_t openProbe(const ProbeAddress &address, const ProbeOptions &options, std:
         ftdi_free(ftdi);
         return refuse(code, what);
     }
+    char product[128] = "", serial[64] = "";
+    if (ftdi_usb_get_strings2(ftdi, libusb_get_device(ftdi->usb_dev), nullptr, 0, product, sizeof product, serial,
+                              sizeof serial) == 0 &&
+        (product[0] != '\0' || serial[0] != '\0'))
+        probe += std::string(" (") + product + (serial[0] != '\0' ? std::string(", serial ") + serial : "") + ")";
     const ftdi_chip_type type = ftdi->type;
     const bool highSpeed = isHighSpeed(type);
     auto link = std::make_unique<UsbLink>(ftdi, options);  // closes the device from here on
@@ -197,12 +201,7 @@ int32_t openProbe(const ProbeAddress &address, const ProbeOptions &options, std:
     setup.adaptive = address.adaptive;
     setup.layoutValue = address.layoutValue;
     setup.layoutDirection = address.layoutDirection;
-    if (int32_t code = (*wire)->start(setup)) {
-        *failure = (*wire)->failure();
-        wire->reset();
-        return code;
-    }
-    return 0;
+    return (*wire)->start(setup);
 }
 
 }  // namespace morlo::ftdi

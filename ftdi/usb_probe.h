@@ -24,9 +24,8 @@ struct ProbeOptions {
     sim::WireWatch *watch = nullptr;
 };
 
-// 0 with *wire ready for the scan controller, or a code of ftdi_result.h with
-// *failure saying why.
-int32_t openProbe(const ProbeAddress &address, const ProbeOptions &options, std::unique_ptr<FtdiWire> *wire,
-                  std::string *failure);
+// 0 with *wire ready for the scan controller, or a code of ftdi_result.h
+// with *wire a wire that failed with it (its failure() says why).
+int32_t openProbe(const ProbeAddress &address, const ProbeOptions &options, std::unique_ptr<FtdiWire> *wire);
 
 }  // namespace morlo::ftdi

@@ -168,6 +168,13 @@ TEST(FtdiWire, EveryFailureNamesTheProbeAndSticks) {
         EXPECT_EQ(rig.log.writes.size(), writes) << c.what << ": a failed wire sends nothing more";
     }
 
+    // A probe that could not be opened gives a wire that answers its code.
+    FtdiWire unopened("ftdi://0403:6010/A", FtdiBusy, "the device is busy");
+    double setHz = 0;
+    EXPECT_EQ(unopened.setClock(1e6, &setHz), FtdiBusy);
+    EXPECT_EQ(unopened.clockTms(&ToShiftDr, 5), FtdiBusy);
+    EXPECT_EQ(unopened.failure(), "ftdi://0403:6010/A: the device is busy");
+
     // A chip that does not answer the set-up's echo is not an MPSSE engine.
     Rig silent;
     silent.chip->spoil(1, ReplyFault::ShortByTwo);
