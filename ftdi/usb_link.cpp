@@ -97,11 +97,13 @@ int32_t UsbLink::exchange(const uint8_t *commands, std::size_t size, std::size_t
     const auto readRest = [&] {
         const std::size_t length = std::min(packetBytesFor(expected - reply->size(), packet),
                                             ReadLimit / packet * packet);
-        return submit(read_, ftdi_->in_ep, in_.data(), length, what);
+        return submit(read_, ftdi_->out_ep, in_.data(), length, what);
     };
     bool writing = size > 0, reading = expected > 0;
+    // libftdi names the endpoints from the chip's side: in_ep takes the
+    // host's bytes in, out_ep gives the chip's bytes out.
     if (writing)
-        if (int32_t code = submit(write_, ftdi_->out_ep, const_cast<uint8_t *>(commands), size, what)) return code;
+        if (int32_t code = submit(write_, ftdi_->in_ep, const_cast<uint8_t *>(commands), size, what)) return code;
     if (reading)
         if (int32_t code = readRest()) return settle(code);
     const auto timeout = std::chrono::milliseconds(options_.progressTimeoutMs);
