@@ -79,6 +79,8 @@ public:
     const std::string &failure() const { return failure_; }
     // The divisor in force and its TCK.
     const TckChoice &tck() const { return tck_; }
+    // The TCK setClock(hz) sets on this chip.
+    double clockFor(double hz) const { return chooseTck(hz, highSpeed_).hz; }
     uint64_t exchanges() const { return exchanges_; }
     uint64_t bytesWritten() const { return bytesWritten_; }
 

@@ -9,9 +9,10 @@ cmake_minimum_required(VERSION 3.25)
 set(MORLO_PROJECT_FOLDERS
   "sim:"                           # the simulated board
   "remote:sim"                     # the remote_bitbang wire, over the board's wire
+  "ftdi:sim"                       # the FTDI wire, over the board's wire
   "host:sim"                       # board files, the property vocabulary, the loader
   "simboard:sim host"              # the integrators' simulated-board library
-  "tools/morlo:sim remote host")   # the tool
+  "tools/morlo:sim remote ftdi host")  # the tool
 # The tool's layers, lowest first:
 set(MORLO_TOOL_LAYERS
   "text"       # how things are written: units, codes, rows, JSON; the vocabulary's text

@@ -168,6 +168,52 @@ TEST(Verdict, TheSearchsReachAndAnUntestedClock) {
     EXPECT_EQ(untested.clock->reach, "");
 }
 
+// On a wire with a clock of its own each decision names the TCK the wire set:
+// requests between two divisors pass or fail at the divisor below them.
+TEST(Verdict, AWireClockBesideEachDecision) {
+    const Case c{"a probe's divisors",
+                 {{"climb", setting(3, 58), false},
+                  {"bisect", setting(3, 55), true},
+                  {"bisect", setting(3, 56), false},
+                  {"retreat", setting(3, 42), true}},
+                 0,
+                 VerdictWord::Sound,
+                 "retreat",
+                 {},
+                 {},
+                 {}};
+    RunFacts report = reportOf(c);
+    const double tck[] = {15e6, 10e6, 15e6, 10e6};
+    for (std::size_t i = 0; i < 4; ++i) report.connect->tries[i].wireHz = tck[i];
+    report.wire.name = "ftdi://0403:6010/A";
+    report.wire.outside = true;
+    report.wire.clockHz = 10e6;
+    const Verdict verdict = judgeRun(report, {}, host::BoardFile{});
+    ASSERT_TRUE(verdict.clock);
+    EXPECT_EQ(verdict.clock->fastestPass, setting(3, 55));
+    EXPECT_EQ(verdict.clock->fastestPassWireHz, 10e6);
+    EXPECT_EQ(verdict.clock->lowestFailure, setting(3, 56));
+    EXPECT_EQ(verdict.clock->lowestFailureWireHz, 15e6);
+    EXPECT_EQ(verdict.clock->chosenWireHz, 10e6);
+
+    // The same tries on a wire without a clock of its own name none.
+    const Verdict plain = judgeRun(reportOf(c), {}, host::BoardFile{});
+    EXPECT_FALSE(plain.clock->fastestPassWireHz || plain.clock->lowestFailureWireHz || plain.clock->chosenWireHz);
+}
+
+TEST(Verdict, Dot7OverAnOutsideWireHasNoAdapter) {
+    RunFacts report;
+    report.command = BoardCommand::Dot7Up;
+    report.wire.name = "ftdi://0403:6010/A";
+    report.wire.outside = true;
+    report.board.push_back({"up", {}});
+    const Verdict verdict = judgeRun(report, {}, host::BoardFile{});
+    EXPECT_EQ(verdict.word, VerdictWord::NothingBroughtUp);
+    ASSERT_EQ(verdict.problems.size(), 1u);
+    EXPECT_EQ(verdict.problems[0].kind, "no_dot7_adapter");
+    EXPECT_EQ(verdict.problems[0].text, "no IEEE 1149.7 adapter on this probe");
+}
+
 ChainDevice device(std::vector<std::uint32_t> lengths) {
     ChainDevice found;
     found.idcode = 0x4BA00477u;

@@ -78,6 +78,7 @@ RunFacts gatherFacts(BoardCommand command, const CommandLine &line, const Loaded
     if (facts.wire.reached)
         runOnBoard(library.library, board, target.controller(), run.stages, run.chainView, &facts, &records);
     facts.wire.failure = target.failure();
+    if (facts.result == 0) facts.wire.clockHz = target.controller().wireClockHz();
     // A wire that broke during the run is one of its facts; an unreachable
     // target is the whole verdict.
     if (facts.wire.reached && !facts.wire.failure.empty()) facts.notes.push_back(facts.wire.failure);

@@ -49,7 +49,7 @@ const std::vector<CommandRow> &commandTable() {
         {"dot7",
          "bring the IEEE 1149.7 adapter and target up (slots 4, 6), or up and then down again (slots 4, 6, then 7, "
          "5)",
-         DirectionArgument | RunOptions, true,
+         DirectionArgument | RunOptions | TargetOptions, true,
          [](const CommandLine &line, const LoadedTool *library) {
              return runBoardCommand(line.direction == "down" ? BoardCommand::Dot7Down : BoardCommand::Dot7Up, line,
                                     *library);

@@ -39,6 +39,9 @@ struct ScanTry {
     std::string outcomeWord;  // fixed: "pass", "data_mismatch", "failed", "scan_error",
                               // "instruction_path_constant", "data_path_constant", "skipped"
     std::string outcomeText;
+    // The TCK a wire with a clock of its own set for the setting (a probe's
+    // divisor); none for every other wire.
+    std::optional<double> wireHz;
 };
 
 struct ConnectAccount {

@@ -66,6 +66,9 @@ struct WireFacts {
     bool reached = true;       // false: the target could not be reached, nothing ran
     bool carriesClock = true;  // false: the wire has no clock (remote_bitbang), so no clock was tested
     std::string failure;       // what broke it, empty while it held
+    // A wire with a clock of its own: the TCK it set for the clock in force
+    // after the run (0 for every other wire).
+    double clockHz = 0;
 };
 
 // A property value the open refused, and what the property accepts.

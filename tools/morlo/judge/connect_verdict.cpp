@@ -20,7 +20,9 @@ void fastestAndSlowest(const std::vector<ScanTry> &tries, ClockVerdict *clock) {
         std::optional<ClockSetting> &kept = test.passed ? clock->fastestPass : clock->lowestFailure;
         const double mhz = settingMHz(test.setting);
         const bool better = !kept || (test.passed ? mhz > settingMHz(*kept) : mhz < settingMHz(*kept));
-        if (better) kept = test.setting;
+        if (!better) continue;
+        kept = test.setting;
+        (test.passed ? clock->fastestPassWireHz : clock->lowestFailureWireHz) = test.wireHz;
     }
 }
 

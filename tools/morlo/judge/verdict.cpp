@@ -44,6 +44,15 @@ const WordRow &rowOf(VerdictWord word) {
 // The IEEE 1149.7 operations may succeed without touching anything, when the
 // configuration does not ask for them; that is no adapter brought up.
 void dot7Problems(const RunFacts &report, const host::BoardFile &board, std::vector<Problem> *problems) {
+    // An outside wire carries plain JTAG: the adapter lives only on the simulated board.
+    if (report.wire.outside) {
+        problems->push_back({"no_dot7_adapter",
+                             "no IEEE 1149.7 adapter on this probe",
+                             {report.wire.name + " carries plain JTAG (TCK, TMS, TDI, TDO): the controller in front "
+                                                 "of it has no IEEE 1149.7 adapter to bring up",
+                              "run dot7 on the board file's simulated board (without --target)"}});
+        return;
+    }
     if (report.result != 0 || report.board.empty()) return;
     int touched = 0;
     for (const BoardFact &fact : report.board.front().facts)
@@ -167,6 +176,8 @@ Verdict judgeRun(const RunFacts &report, const std::vector<Problem> &boardFit, c
     } else if (report.command == BoardCommand::Dot7Up || report.command == BoardCommand::Dot7Down) {
         dot7Problems(report, board, &verdict.problems);
     }
+    if (verdict.clock && verdict.clock->chosen && report.wire.clockHz > 0)
+        verdict.clock->chosenWireHz = report.wire.clockHz;
     if (report.command == BoardCommand::Scan && report.result == 0) chainProblems(report, &verdict.problems);
     boardFitProblems(report, boardFit, &verdict.problems);
     verdict.word = failed ? *failed : commandWord(report, verdict.problems);

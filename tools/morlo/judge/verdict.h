@@ -76,6 +76,8 @@ struct ClockVerdict {
     std::optional<ClockSetting> fastestPass;    // the highest setting whose data test passed
     std::optional<ClockSetting> lowestFailure;  // the lowest setting whose data test failed
     std::optional<ClockSetting> chosen;         // the clock left in force
+    // On a wire with a clock of its own, the TCK it set for each of the three.
+    std::optional<double> fastestPassWireHz, lowestFailureWireHz, chosenWireHz;
     std::string rule = "none";
     std::string ruleText;
     std::string reach;

@@ -44,8 +44,15 @@ std::string shouted(std::string text) {
     return text;
 }
 
-std::string settingOrNone(const std::optional<ClockSetting> &setting, const char *none) {
-    return setting ? describeSetting(*setting) : std::string(none);
+// A setting, with the TCK a wire with a clock of its own set for it.
+std::string settingOrNone(const std::optional<ClockSetting> &setting, const std::optional<double> &wireHz,
+                          const char *none) {
+    if (!setting) return none;
+    return describeSetting(*setting) + (wireHz ? " programmed, TCK " + formatHz(*wireHz) + " on the wire" : "");
+}
+
+nlohmann::ordered_json hertzOrNull(const std::optional<double> &hz) {
+    return hz ? nlohmann::ordered_json(*hz) : nlohmann::ordered_json(nullptr);
 }
 
 void printClock(const ClockVerdict &clock, std::ostream &out) {
@@ -54,12 +61,12 @@ void printClock(const ClockVerdict &clock, std::ostream &out) {
         return;
     }
     if (clock.fastestPass || clock.lowestFailure) {
-        row(out, "fastest pass", settingOrNone(clock.fastestPass, "none"));
-        row(out, "lowest failure", settingOrNone(clock.lowestFailure, "none"));
+        row(out, "fastest pass", settingOrNone(clock.fastestPass, clock.fastestPassWireHz, "none"));
+        row(out, "lowest failure", settingOrNone(clock.lowestFailure, clock.lowestFailureWireHz, "none"));
     }
     if (clock.chosen) {
         row(out, clock.rule == "programmed" || clock.rule == "clock_in_force" ? "clock in force" : "chosen clock",
-            describeSetting(*clock.chosen));
+            settingOrNone(clock.chosen, clock.chosenWireHz, "none"));
         row(out, clock.rule == "programmed" ? "programmed" : "chosen by", clock.ruleText);
     } else {
         row(out, "chosen clock", clock.ruleText);
@@ -111,6 +118,11 @@ nlohmann::ordered_json verdictJson(const Verdict &verdict) {
                          {"reach", verdict.clock->reach.empty() ? nlohmann::ordered_json(nullptr)
                                                                 : nlohmann::ordered_json(verdict.clock->reach)},
                          {"reach_text", verdict.clock->reachText}};
+        const ClockVerdict &clock = *verdict.clock;
+        if (clock.fastestPassWireHz || clock.lowestFailureWireHz || clock.chosenWireHz)
+            json["clock"]["wire_hz"] = {{"fastest_pass", hertzOrNull(clock.fastestPassWireHz)},
+                                        {"lowest_failure", hertzOrNull(clock.lowestFailureWireHz)},
+                                        {"chosen", hertzOrNull(clock.chosenWireHz)}};
     } else {
         json["clock"] = nullptr;
     }

@@ -29,13 +29,15 @@ std::string pathLength(const ConnectAccount &account, const std::optional<std::u
 }
 
 nlohmann::ordered_json tryJson(const ScanTry &test) {
-    return {{"try", test.number},
-            {"phase", test.phase},
-            {"first_of_phase", test.firstOfPhase},
-            {"setting", settingJson(test.setting)},
-            {"outcome", test.outcomeWord},
-            {"outcome_text", test.outcomeText},
-            {"passed", test.passed}};
+    nlohmann::ordered_json json = {{"try", test.number},
+                                   {"phase", test.phase},
+                                   {"first_of_phase", test.firstOfPhase},
+                                   {"setting", settingJson(test.setting)},
+                                   {"outcome", test.outcomeWord},
+                                   {"outcome_text", test.outcomeText},
+                                   {"passed", test.passed}};
+    if (test.wireHz) json["wire_hz"] = *test.wireHz;
+    return json;
 }
 
 // A path length as posted, signed: after a failed measurement it may be negative.
@@ -83,7 +85,9 @@ void printConnect(const RunFacts &report, const ConnectAccount &account, std::os
         phase.resize(8, ' ');
         std::string setting = describeSetting(test.setting);
         if (setting.size() < 26) setting.resize(26, ' ');
-        out << "  try " << number << "  " << phase << setting << "  " << test.outcomeText << "\n";
+        out << "  try " << number << "  " << phase << setting << "  " << test.outcomeText;
+        if (test.wireHz) out << "  (TCK " << formatHz(*test.wireHz) << ")";
+        out << "\n";
     }
     const std::optional<ClockSetting> chosen = finalClock(account);
     if (report.result != 0)

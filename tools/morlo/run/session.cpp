@@ -54,18 +54,25 @@ bool callsDot7(const std::vector<Stage> &stages) {
 // What the board shows after the run: the clock, the TAP, the link delay and,
 // when the IEEE 1149.7 operations ran, the adapter and the target.
 std::vector<BoardFact> boardFacts(const sim::ScanController &board, bool dot7) {
-    // In front of an outside wire the setting is kept and announced, but the
-    // wire runs at its own pace.
+    // In front of an outside wire the setting is kept and announced; the wire
+    // runs at its own pace, or at the clock of its own it set for it.
     const bool simulated = board.simulated() != nullptr;
+    const bool wireClock = board.wireClockHz() > 0;
     const ClockSetting clock = board.clock().setting();
     std::vector<BoardFact> facts = {
-        {"clock_in_force", simulated ? "clock in force" : "clock setting kept", settingJson(clock), "",
-         describeSetting(clock) + (simulated ? "" : " (no effect on the wire)")},
+        {"clock_in_force",
+         simulated   ? "clock in force"
+         : wireClock ? "clock programmed"
+                     : "clock setting kept",
+         settingJson(clock), "", describeSetting(clock) + (simulated || wireClock ? "" : " (no effect on the wire)")},
         {"clock_programmed", "ProgramClock calls", board.clock().programs().size()},
         {"announced_rate_hz", "announced rate", board.announcedHz(), "", formatHz(board.announcedHz())},
         {"tap_state", "TAP state", sim::tapStateName(board.tapState())},
         {"link_delay", "link delay", board.linkDelay()},
     };
+    if (wireClock)
+        facts.insert(facts.begin() + 1, {"wire_clock_hz", "TCK on the wire", board.wireClockHz(), "",
+                                         formatHz(board.wireClockHz()) + " (the nearest the probe sets at or below)"});
     if (!board.failureReports().empty()) {
         std::string codes;
         for (std::int32_t code : board.failureReports()) codes += (codes.empty() ? "" : ", ") + std::to_string(code);

@@ -41,6 +41,9 @@ public:
     std::string describe() const;
     // What broke the connection to an outside target, empty while it is sound.
     std::string failure() const { return wire_ ? wire_->failure() : std::string(); }
+    // The TCK the wire sets for a programmed clock of hz; 0 for a wire
+    // without a clock of its own.
+    double clockFor(double hz) const { return wire_ ? wire_->clockFor(hz) : 0; }
 
 private:
     std::unique_ptr<OutsideWire> wire_;

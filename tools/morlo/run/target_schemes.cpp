@@ -1,5 +1,7 @@
 #include "tools/morlo/run/target_schemes.h"
 
+#include "ftdi/ftdi_result.h"
+#include "ftdi/usb_probe.h"
 #include "remote/bitbang_client.h"
 #include "tools/morlo/run/target.h"
 
@@ -38,11 +40,44 @@ int32_t openBitbang(const std::string &url, const WireOptions &options, std::uni
     return code;
 }
 
+// ---- ftdi:// : a USB probe with an FTDI chip's MPSSE engine ----
+
+class FtdiOutsideWire final : public OutsideWire {
+public:
+    explicit FtdiOutsideWire(std::unique_ptr<ftdi::FtdiWire> wire) : wire_(std::move(wire)) {}
+    sim::ScanWire &wire() override { return *wire_; }
+    std::string describe() const override { return wire_->probe(); }
+    std::string failure() const override { return wire_->failure(); }
+    double clockFor(double hz) const override { return wire_->clockFor(hz); }
+
+private:
+    std::unique_ptr<ftdi::FtdiWire> wire_;
+};
+
+bool checkFtdi(const std::string &url, std::string *error) {
+    ftdi::ProbeAddress address;
+    return ftdi::parseProbeAddress(url, &address, error);
+}
+
+int32_t openFtdi(const std::string &url, const WireOptions &options, std::unique_ptr<OutsideWire> *wire) {
+    ftdi::ProbeAddress address;
+    std::string error;
+    if (!ftdi::parseProbeAddress(url, &address, &error)) return ftdi::FtdiNoDevice;
+    ftdi::ProbeOptions probe;
+    probe.progressTimeoutMs = static_cast<int>(options.progressTimeout * 1000);
+    std::unique_ptr<ftdi::FtdiWire> opened;
+    const int32_t code = ftdi::openProbe(address, probe, &opened);
+    *wire = std::make_unique<FtdiOutsideWire>(std::move(opened));
+    return code;
+}
+
 }  // namespace
 
 const std::vector<TargetScheme> &targetSchemes() {
     static const std::vector<TargetScheme> schemes = {
         {RemoteScheme, "rbb://HOST:PORT", "a remote_bitbang server", checkBitbang, openBitbang},
+        {ftdi::FtdiScheme, "ftdi://[VID:PID][/INTERFACE][?serial=S&index=N&layout=VALUE,DIRECTION&adaptive=on]",
+         "a USB probe with an FTDI MPSSE chip (default 0403:6010, interface A; Linux builds)", checkFtdi, openFtdi},
     };
     return schemes;
 }

@@ -28,6 +28,12 @@ public:
     virtual std::string describe() const = 0;
     // What broke the wire, empty while it is sound.
     virtual std::string failure() const = 0;
+    // The clock the wire sets for a programmed clock of hz; 0 for a wire
+    // without a clock of its own.
+    virtual double clockFor(double hz) const {
+        (void)hz;
+        return 0;
+    }
 };
 
 struct TargetScheme {

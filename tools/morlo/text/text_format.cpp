@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ftdi/ftdi_result.h"
 #include "host/board_property_source.h"
 #include "morlo/clock_records.h"
 #include "morlo/result_codes.h"
@@ -26,6 +27,7 @@ const char *meaningOf(std::int32_t code) {
     if (const char *meaning = MRL_ResultMeaning(code)) return meaning;
     if (const char *meaning = host::boardSourceResultMeaning(code)) return meaning;
     if (const char *meaning = remote::remoteResultMeaning(code)) return meaning;
+    if (const char *meaning = ftdi::ftdiResultMeaning(code)) return meaning;
     for (const CodeMeaning &known : ControllerCodes)
         if (known.code == code) return known.meaning;
     return nullptr;
