@@ -4,9 +4,9 @@
 
 namespace morlo::ftdi {
 
-int32_t openProbe(const ProbeAddress &address, const ProbeOptions &, std::unique_ptr<FtdiWire> *,
-                  std::string *failure) {
-    *failure = describeProbe(address) + ": FTDI probes are not available in this build (Linux builds drive them)";
+int32_t openProbe(const ProbeAddress &address, const ProbeOptions &, std::unique_ptr<FtdiWire> *wire) {
+    *wire = std::make_unique<FtdiWire>(describeProbe(address), FtdiNotAvailable,
+                                       "FTDI probes are not available in this build (Linux builds drive them)");
     return FtdiNotAvailable;
 }
 
