@@ -34,7 +34,7 @@ using namespace morlo;
 constexpr uint32_t ScanBits = 1u << 20;       // one captured DR scan of morlo
 constexpr int MorloScans = 16;                // scans of one timed iteration
 constexpr uint32_t OpenOcdScanBits = 100000;  // one drscan of OpenOCD
-constexpr int OpenOcdScans = 30;              // drscans in its loop
+constexpr int OpenOcdScans = 1000;            // drscans in its loop
 constexpr double BenchClockHz = 30e6;         // both at the chip's fastest TCK
 constexpr const char *StandinMark = "MORLO_FTDI_BENCH_STANDIN";
 
@@ -155,17 +155,17 @@ void OpenOcdDrScanLoop(benchmark::State &state) {
             state.SkipWithError("openocd failed");
             return;
         }
-        loopSeconds = looped - plain;
-        state.SetIterationTime(loopSeconds);
+        state.SetIterationTime(looped - plain);
+        loopSeconds += looped - plain;
     }
     openOcdSide.usb = readCounts(with) - readCounts(without);
     openOcdSide.scannedBits = static_cast<double>(OpenOcdScans) * OpenOcdScanBits;
-    openOcdSide.tckPerSecond = openOcdSide.scannedBits / loopSeconds;
+    openOcdSide.tckPerSecond = openOcdSide.scannedBits * static_cast<double>(state.iterations()) / loopSeconds;
     state.counters["TCK/s"] = benchmark::Counter(openOcdSide.tckPerSecond);
 }
 
-BENCHMARK(MorloCapturedDrScan)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
-BENCHMARK(OpenOcdDrScanLoop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(MorloCapturedDrScan)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+BENCHMARK(OpenOcdDrScanLoop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 double transfersPerMegabit(const Side &side) {
     return (side.usb.outTransfers + side.usb.inTransfers) / (side.scannedBits / 1e6);
@@ -191,7 +191,8 @@ void printSummary() {
         std::printf("  TCK/s, morlo / OpenOCD:             %.2f (target: at least 1)\n",
                     morloSide.tckPerSecond / openOcdSide.tckPerSecond);
     }
-    if (morloSide.usb.read) std::printf("  morlo's average write: %.0f bytes (target: at least 4096)\n", averageWrite(morloSide));
+    if (morloSide.usb.read)
+        std::printf("  morlo's average write: %.0f bytes (target: at least 4096)\n", averageWrite(morloSide));
     if (!openOcdCommand.empty()) std::printf("OpenOCD ran as:\n  %s\n", openOcdCommand.c_str());
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "sim/bit_register.h"
 
@@ -10,6 +11,10 @@ namespace morlo::ftdi {
 namespace {
 
 constexpr uint32_t MaxDivisor = 65535;
+
+// On a little-endian machine the bytes of a word array are the bit string's
+// bytes in order, so byte-aligned runs are copied whole.
+constexpr bool BytesInOrder = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
 // The smallest divisor whose TCK on base is at or below hz; above MaxDivisor
 // when there is none.
@@ -91,7 +96,10 @@ void CommandBatch::shift(const uint32_t *tdi, uint64_t first, uint64_t count, bo
              static_cast<uint8_t>((run - 1) >> 8)});
         const std::size_t at = bytes_.size();
         bytes_.resize(at + run);
-        for (uint32_t i = 0; i < run; ++i) bytes_[at + i] = byteAt(tdi, bit + 8ull * i);
+        if (BytesInOrder && bit % 8 == 0)
+            std::memcpy(bytes_.data() + at, reinterpret_cast<const uint8_t *>(tdi) + bit / 8, run);
+        else
+            for (uint32_t i = 0; i < run; ++i) bytes_[at + i] = byteAt(tdi, bit + 8ull * i);
         if (tdo != nullptr) expect(ReplyPiece::Kind::Bytes, run, tdo, bit);
         bit += 8ull * run;
         left -= run;
@@ -144,7 +152,10 @@ bool CommandBatch::placeReply(const uint8_t *reply, std::size_t size, std::strin
     for (const ReplyPiece &piece : plan_) {
         switch (piece.kind) {
         case ReplyPiece::Kind::Bytes:
-            for (uint32_t i = 0; i < piece.count; ++i) putByte(piece.tdo, piece.bit + 8ull * i, next[i]);
+            if (BytesInOrder && piece.bit % 8 == 0)
+                std::memcpy(reinterpret_cast<uint8_t *>(piece.tdo) + piece.bit / 8, next, piece.count);
+            else
+                for (uint32_t i = 0; i < piece.count; ++i) putByte(piece.tdo, piece.bit + 8ull * i, next[i]);
             next += piece.count;
             break;
         case ReplyPiece::Kind::TopBits:
