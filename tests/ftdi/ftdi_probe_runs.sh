@@ -17,7 +17,8 @@
 #   faults     unplugged, busy, permission denied, no such device, a short
 #              read, a reply out of step: the right code, a note naming the
 #              fault, exit status 1 and no wait beyond the progress timeout
-# Every program runs under a time limit. Exit status 0 passed, 1 failed, 77
+# MORLO_FTDI_SIM_PRELOAD, when set, is preloaded into OpenOCD (the sanitizer
+# runtimes the stand-in carries in that leg). Every program runs under a time limit. Exit status 0 passed, 1 failed, 77
 # OpenOCD missing (agreement only).
 set -uo pipefail
 
@@ -64,7 +65,7 @@ case $check in
 agreement)
   command -v openocd >/dev/null 2>&1 || { echo "openocd is not installed (scripts/setup.sh installs it)"; exit 77; }
   export MORLO_FTDI_SIM_BOARD=$source_dir/tests/interop/six_devices.toml
-  timeout "$limit" openocd -c 'adapter driver ftdi' -c 'ftdi vid_pid 0x0403 0x6010' \
+  env ${MORLO_FTDI_SIM_PRELOAD:+LD_PRELOAD="$MORLO_FTDI_SIM_PRELOAD"} timeout "$limit" openocd -c 'adapter driver ftdi' -c 'ftdi vid_pid 0x0403 0x6010' \
     -c 'ftdi layout_init 0x0008 0x000b' -c 'adapter speed 1000' -c 'transport select jtag' \
     -c init -c scan_chain -c shutdown >"$work/openocd.log" 2>&1 || fail "openocd ended with status $?"
   openocd_rows=$(awk '$2 ~ /\.tap$/ && $3 == "Y" { print $4, $6 }' "$work/openocd.log")
