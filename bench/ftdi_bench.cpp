@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "base/scan_records.h"
+#include "bench/timed_process.h"
 #include "ftdi/usb_probe.h"
 #include "morlo/morlo.h"
 #include "sim/scan_controller.h"
@@ -71,10 +72,6 @@ Side morloSide, openOcdSide;
 std::string openOcdCommand;
 std::string statsPath;
 
-double seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
 // One run of morlo on the stand-in: open, scans captured DR scans, close;
 // the stand-in writes its counters at the close.
 bool morloRun(int scans, double *elapsed, std::string *error) {
@@ -90,7 +87,7 @@ bool morloRun(int scans, double *elapsed, std::string *error) {
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < scans; ++i)
         if (adapter.ScanInOut(controller.context(), &record, &data) != 0) return *error = wire->failure(), false;
-    *elapsed = seconds(start);
+    *elapsed = bench::secondsSince(start);
     benchmark::DoNotOptimize(in.data());
     return true;
 }
@@ -133,15 +130,8 @@ std::string openOcd(int scans, const std::string &stats) {
            " 0 }' -c shutdown";
 }
 
-// The wall-clock seconds of one run of command, or a negative number when it failed.
-double timedRun(const std::string &command) {
-    const auto start = std::chrono::steady_clock::now();
-    const int status = std::system((command + " >/dev/null 2>&1").c_str());
-    return status == 0 ? seconds(start) : -1;
-}
-
 void OpenOcdDrScanLoop(benchmark::State &state) {
-    if (std::system("openocd --version >/dev/null 2>&1") != 0) {
+    if (!bench::openOcdOnPath()) {
         state.SkipWithError("no openocd on the PATH");
         return;
     }
@@ -149,8 +139,8 @@ void OpenOcdDrScanLoop(benchmark::State &state) {
     openOcdCommand = openOcd(OpenOcdScans, with);
     double loopSeconds = 0;
     for (auto _ : state) {
-        const double plain = timedRun(openOcd(0, without));
-        const double looped = timedRun(openOcdCommand);
+        const double plain = bench::timedRun(openOcd(0, without));
+        const double looped = bench::timedRun(openOcdCommand);
         if (plain < 0 || looped < 0) {
             state.SkipWithError("openocd failed");
             return;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/scan_records.h"
+#include "bench/timed_process.h"
 #include "morlo/morlo.h"
 #include "remote/bitbang_client.h"
 #include "remote/bitbang_protocol.h"
@@ -77,10 +78,6 @@ private:
     std::thread thread_;
 };
 
-double seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
 void ClientCapturedDrScan(benchmark::State &state) {
     ServedBoard served;
     remote::BitbangClient client;
@@ -103,7 +100,7 @@ void ClientCapturedDrScan(benchmark::State &state) {
         cycles += ScanBits;
         benchmark::DoNotOptimize(in.data());
     }
-    clientRate = static_cast<double>(cycles) / seconds(start);
+    clientRate = static_cast<double>(cycles) / bench::secondsSince(start);
     state.counters["TCK/s"] = benchmark::Counter(static_cast<double>(cycles), benchmark::Counter::kIsRate);
 }
 
@@ -175,7 +172,7 @@ void ServerAgainstFloodingClient(benchmark::State &state) {
         }
         servedCycles += FloodCycles;
     }
-    serverRate = static_cast<double>(servedCycles) / seconds(start);
+    serverRate = static_cast<double>(servedCycles) / bench::secondsSince(start);
     state.counters["TCK/s"] = benchmark::Counter(static_cast<double>(servedCycles), benchmark::Counter::kIsRate);
 }
 
@@ -190,15 +187,8 @@ std::string openOcd(uint16_t port, int scans) {
            "} {incr i} { drscan " + tap + " " + std::to_string(OpenOcdScanBits) + " 0 }' -c shutdown";
 }
 
-// The wall-clock seconds of one run of command, or a negative number when it failed.
-double timedRun(const std::string &command) {
-    const auto start = std::chrono::steady_clock::now();
-    const int status = std::system((command + " >/dev/null 2>&1").c_str());
-    return status == 0 ? seconds(start) : -1;
-}
-
 void OpenOcdDrScanLoop(benchmark::State &state) {
-    if (std::system("openocd --version >/dev/null 2>&1") != 0) {
+    if (!bench::openOcdOnPath()) {
         state.SkipWithError("no openocd on the PATH");
         return;
     }
@@ -210,8 +200,8 @@ void OpenOcdDrScanLoop(benchmark::State &state) {
     openOcdCommand = openOcd(served.port(), OpenOcdScans);
     double loopSeconds = 0;
     for (auto _ : state) {
-        const double without = timedRun(openOcd(served.port(), 0));
-        const double with = timedRun(openOcdCommand);
+        const double without = bench::timedRun(openOcd(served.port(), 0));
+        const double with = bench::timedRun(openOcdCommand);
         if (without < 0 || with < 0) {
             state.SkipWithError("openocd failed");
             return;

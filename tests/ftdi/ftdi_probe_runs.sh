@@ -28,6 +28,9 @@ source_dir=$3
 check=$4
 limit=60
 
+# shellcheck source=../interop/openocd_taps.sh
+source "$source_dir/tests/interop/openocd_taps.sh"
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export MORLO_FTDI_SIM_STATS=$work/stats
@@ -68,8 +71,10 @@ agreement)
   env ${MORLO_FTDI_SIM_PRELOAD:+LD_PRELOAD="$MORLO_FTDI_SIM_PRELOAD"} timeout "$limit" openocd -c 'adapter driver ftdi' -c 'ftdi vid_pid 0x0403 0x6010' \
     -c 'ftdi layout_init 0x0008 0x000b' -c 'adapter speed 1000' -c 'transport select jtag' \
     -c init -c scan_chain -c shutdown >"$work/openocd.log" 2>&1 || fail "openocd ended with status $?"
-  openocd_rows=$(awk '$2 ~ /\.tap$/ && $3 == "Y" { print $4, $6 }' "$work/openocd.log")
-  [ "$(echo "$openocd_rows" | wc -l)" -eq 6 ] || fail "OpenOCD found $(echo "$openocd_rows" | tr '\n' ';')"
+  openocd_rows=$(scan_chain_rows "$work/openocd.log")
+  expected=$(taps_expected "$source_dir/tests/interop/six_devices_taps.cfg")
+  [ "$openocd_rows" = "$expected" ] ||
+    fail "OpenOCD found $(echo "$openocd_rows" | tr '\n' ';'), the board has $(echo "$expected" | tr '\n' ';')"
   morlo_run scan scan "$MORLO_FTDI_SIM_BOARD" --target ftdi://
   [ "$status" -eq 0 ] || fail "morlo scan ended with status $status"
   seen=$(awk '/^  [0-9]+ +(0x[0-9A-F]+|none: bypass only)/ {
