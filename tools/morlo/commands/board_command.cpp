@@ -58,6 +58,9 @@ void addConnectFacts(const std::vector<ClockRecord> &records, const host::BoardF
                                      propertyText(board, "KOVIT.TCLK_RETREAT"),
                                      target.controller().description().controllerKind);
     for (const std::string &record : facts->connect->undecoded) facts->notes.push_back("undecoded record " + record);
+    for (ScanTry &test : facts->connect->tries)
+        if (test.setting != NoClockSetting && target.clockFor(settingMHz(test.setting) * 1e6) > 0)
+            test.wireHz = target.clockFor(settingMHz(test.setting) * 1e6);
 }
 
 // Runs the command on the board's target and gathers what it found.
