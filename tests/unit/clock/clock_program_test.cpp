@@ -117,6 +117,9 @@ TEST_F(ClockProgramming, AFailingFeatureQueryEndsMeasurementAndClockMode) {
     EXPECT_EQ(hz, 0u);
     EXPECT_EQ(applyClockMode(&handle, 1), -44);
     EXPECT_TRUE(adapter.calls.empty()) << adapter.texts().front();
+
+    EXPECT_EQ(measureTestClock(nullptr, &hz), MRL_BAD_ARGUMENT);
+    EXPECT_EQ(measureTestClock(&handle, nullptr), MRL_BAD_ARGUMENT);
 }
 
 // An adapter that reports success without writing the frequency: the

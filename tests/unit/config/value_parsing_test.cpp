@@ -71,6 +71,12 @@ const EdgeCase EdgeCases[] = {
     {Parser::Truth, "0xa", true, 1},
     {Parser::Truth, "0XF", true, 1},
     {Parser::Truth, "0x0", true, 0},
+    // White space before a number is the C locale's: blank and tab to return.
+    {Parser::Truth, "\t1", true, 1},
+    {Parser::Truth, "\n\v\f0", true, 0},
+    {Parser::Truth, "\r7", true, 1},
+    {Parser::Truth, "\x08" "1", false, 0},
+    {Parser::Truth, "\x0e" "1", false, 0},
     {Parser::Truth, "00", true, 0},
     {Parser::Truth, "5 volts", true, 1},
     {Parser::Dotted, "10.0.0.1", true, 0x0A000001u},
