@@ -31,7 +31,6 @@ set(CPACK_COMPONENTS_ALL runtime dev tool)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "morlo developers <morlo-developers@example.org>")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://example.org/morlo")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 # The generator splits each binary's debug symbols into the -dbgsym package
@@ -112,8 +111,7 @@ foreach(line IN LISTS MORLO_LICENSE_BODY)
 endforeach()
 file(WRITE ${MORLO_DEBIAN_DIR}/copyright
   "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
-  "Upstream-Name: morlo\n"
-  "Source: ${CPACK_DEBIAN_PACKAGE_HOMEPAGE}\n\n"
+  "Upstream-Name: morlo\n\n"
   "Files: *\n"
   "Copyright: ${MORLO_COPYRIGHT_LINE}\n"
   "License: Expat\n"
