@@ -1,7 +1,14 @@
 #include "sim/bit_register.h"
 
+#include <cstring>
+
 namespace morlo::sim {
 namespace {
+
+// Pairs of words handled as one, as wide as the processor's vector registers
+// allow (the compiler splits wider ones).
+typedef uint64_t WideBits __attribute__((vector_size(32)));
+constexpr uint64_t WideWords = sizeof(WideBits) / sizeof(uint32_t);
 
 // n bits (1 to 32) of src from bit pos, in the low bits of the result.
 inline uint32_t readBits(const uint32_t *src, uint64_t pos, unsigned n) {
@@ -20,7 +27,53 @@ inline void writeWithinWord(uint32_t *dst, uint64_t pos, unsigned n, uint32_t va
     word = (word & ~mask) | ((value << shift) & mask);
 }
 
+// Ones of whole words. A long capture is counted at the speed of the
+// processor's population count where it has one (chosen at run time: the
+// build targets processors without it too); elsewhere bit-parallel sums.
+uint64_t onesPortable(const uint32_t *words, uint64_t count) {
+    uint64_t total = 0;
+    for (uint64_t i = 0; i < count; ++i) {
+        uint32_t x = words[i];
+        x = x - ((x >> 1) & 0x55555555u);
+        x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
+        x = (x + (x >> 4)) & 0x0F0F0F0Fu;
+        total += (x * 0x01010101u) >> 24;
+    }
+    return total;
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+__attribute__((target("popcnt"))) uint64_t onesByInstruction(const uint32_t *words, uint64_t count) {
+    uint64_t total = 0;
+    uint64_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+        uint64_t pair;
+        std::memcpy(&pair, words + i, sizeof pair);
+        total += static_cast<uint64_t>(__builtin_popcountll(pair));
+    }
+    if (i < count) total += static_cast<uint64_t>(__builtin_popcount(words[i]));
+    return total;
+}
+
+uint64_t onesOfWords(const uint32_t *words, uint64_t count) {
+    static const bool instruction = __builtin_cpu_supports("popcnt");
+    return instruction ? onesByInstruction(words, count) : onesPortable(words, count);
+}
+#else
+uint64_t onesOfWords(const uint32_t *words, uint64_t count) { return onesPortable(words, count); }
+#endif
+
 }  // namespace
+
+uint64_t countOnes(const uint32_t *bits, uint64_t count) {
+    const uint64_t whole = count / 32;
+    uint64_t total = onesOfWords(bits, whole);
+    if (const unsigned tail = static_cast<unsigned>(count % 32)) {
+        const uint32_t last = bits[whole] & ((1u << tail) - 1u);
+        total += onesPortable(&last, 1);
+    }
+    return total;
+}
 
 void copyBits(uint32_t *dst, uint64_t dstPos, const uint32_t *src, uint64_t srcPos, uint64_t count) {
     // Head: up to the next word boundary of dst.
@@ -36,13 +89,24 @@ void copyBits(uint32_t *dst, uint64_t dstPos, const uint32_t *src, uint64_t srcP
     // Whole words of dst.
     uint32_t *out = dst + (dstPos >> 5);
     const uint64_t whole = count >> 5;
+    const uint32_t *in = src + (srcPos >> 5);
     if ((srcPos & 31) == 0) {
-        const uint32_t *in = src + (srcPos >> 5);
-        for (uint64_t i = 0; i < whole; ++i) out[i] = in[i];
+        if (whole != 0) std::memcpy(out, in, whole * sizeof(uint32_t));
     } else {
-        const uint32_t *in = src + (srcPos >> 5);
+        // Each pair of words out is the pair at in + i shifted down, its top
+        // filled from the pair at in + i + 1 (the word both hold lands on the
+        // same bits twice), several pairs at once. No word of src is read
+        // that holds none of the bits.
         const unsigned shift = srcPos & 31;
-        for (uint64_t i = 0; i < whole; ++i) out[i] = (in[i] >> shift) | (in[i + 1] << (32 - shift));
+        uint64_t i = 0;
+        for (; i + WideWords <= whole; i += WideWords) {
+            WideBits low, high;
+            std::memcpy(&low, in + i, sizeof low);
+            std::memcpy(&high, in + i + 1, sizeof high);
+            const WideBits joined = (low >> shift) | (high << (32 - shift));
+            std::memcpy(out + i, &joined, sizeof joined);
+        }
+        for (; i < whole; ++i) out[i] = (in[i] >> shift) | (in[i + 1] << (32 - shift));
     }
     dstPos += whole * 32;
     srcPos += whole * 32;

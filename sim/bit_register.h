@@ -17,6 +17,9 @@ void copyBits(uint32_t *dst, uint64_t dstPos, const uint32_t *src, uint64_t srcP
 // Sets count bits of dst starting at bit dstPos to value.
 void fillBits(uint32_t *dst, uint64_t dstPos, uint64_t count, bool value);
 
+// The number of ones among the first count bits of bits.
+uint64_t countOnes(const uint32_t *bits, uint64_t count);
+
 inline bool bitAt(const uint32_t *bits, uint64_t i) { return (bits[i >> 5] >> (i & 31)) & 1u; }
 inline void setBitAt(uint32_t *bits, uint64_t i, bool value) {
     const uint32_t mask = 1u << (i & 31);

@@ -1,5 +1,7 @@
 #include "sim/board_wire.h"
 
+#include <utility>
+
 namespace morlo::sim {
 namespace {
 
@@ -26,68 +28,71 @@ int32_t BoardWire::clockTms(const uint32_t *tms, uint32_t count) {
 
 int32_t BoardWire::shift(const uint32_t *tdi, uint64_t count, uint32_t *tdo) {
     if (count == 0 || !isShiftState(chain_.state())) return BoardRequestRefused;
-    const bool instructionPath = chain_.state() == TapState::ShiftIr;
-    // The run's bits in and out live in scratch buffers with a spare word, so
-    // that the word-wide copies never read past them.
-    const uint64_t words = wordsFor(count) + 1;
-    runIn_.assign(words, 0);
-    runOut_.assign(words, 0);
-    copyBits(runIn_.data(), 0, tdi, 0, count);
-    chain_.shiftRun(runIn_.data(), count, runOut_.data());
-    captureShifted(instructionPath, count);
-    if (tdo != nullptr) copyBits(tdo, 0, runOut_.data(), 0, count);
+    shiftThroughPath(tdi, count, tdo, true);
     return 0;
 }
 
 void BoardWire::clockPins(const uint32_t *tms, const uint32_t *tdi, uint64_t count, uint32_t *tdo) {
     uint64_t i = 0;
     while (i < count) {
-        const TapState state = chain_.state();
-        if (!isShiftState(state)) {
+        if (!isShiftState(chain_.state())) {
             chain_.clock(bitAt(tms, i), bitAt(tdi, i));
             if (tdo != nullptr) setBitAt(tdo, i, false);
             ++i;
             continue;
         }
+        // A run of TMS 0 and, when it comes within count, the TMS 1 that
+        // leaves the Shift state: one run through the chain and the path.
         uint64_t stay = 0;
         while (i + stay < count && !bitAt(tms, i + stay)) ++stay;
-        const uint64_t run = stay == 0 ? 1 : stay;  // a TMS 1 leaves the Shift state alone
-        const uint64_t words = wordsFor(run) + 1;
-        runIn_.assign(words, 0);
-        runOut_.assign(words, 0);
-        copyBits(runIn_.data(), 0, tdi, i, run);
-        if (stay == 0)
-            setBitAt(runOut_.data(), 0, chain_.clock(true, bitAt(tdi, i)));
-        else
-            chain_.shiftStay(runIn_.data(), run, runOut_.data());
-        captureShifted(state == TapState::ShiftIr, run);
-        if (tdo != nullptr) copyBits(tdo, i, runOut_.data(), 0, run);
+        const bool leave = i + stay < count;
+        const uint64_t run = stay + (leave ? 1 : 0);
+        pinsIn_.resize(wordsFor(run));
+        copyBits(pinsIn_.data(), 0, tdi, i, run);
+        if (tdo != nullptr) pinsOut_.resize(wordsFor(run));
+        shiftThroughPath(pinsIn_.data(), run, tdo != nullptr ? pinsOut_.data() : nullptr, leave);
+        if (tdo != nullptr) copyBits(tdo, i, pinsOut_.data(), 0, run);
         i += run;
     }
 }
 
-void BoardWire::captureShifted(bool instructionPath, uint64_t bitCount) {
-    throughControllerPath(instructionPath, bitCount, runOut_.data());
-    if (!instructionPath) dot7_.onDataShift(runIn_.data(), bitCount, runOut_.data());
-}
-
-// The path from the chain's TDO to the capture: a path fault of the scanned
-// path, the late and unreliable bits while the clock is too fast, then the
-// pipeline.
-void BoardWire::throughControllerPath(bool instructionPath, uint64_t bitCount, uint32_t *bits) {
+void BoardWire::shiftThroughPath(const uint32_t *tdi, uint64_t count, uint32_t *tdo, bool leave) {
+    const bool instructionPath = chain_.state() == TapState::ShiftIr;
     const unsigned index = pathIndex(instructionPath);
-    spare_.assign(runOut_.size(), 0);
+    // The bits pass the chain and then each delay of the controller's path
+    // from one buffer to the next; the chain writes where the last delay
+    // ends in tdo, so a long run is moved as few times as the path needs.
+    // When nothing lies between the chain and the pipeline, the pipeline
+    // shifts with the chain. Without a tdo the path still runs: its stages
+    // keep bits for the next scan.
+    const bool longFault = hasPathFault_[index] && pathFault_[index].kind == PathFaultKind::Long;
+    const bool pipelineWithChain = !hasPathFault_[index] && !clock_.tooFast();
+    const bool pipelineApart = pipeline_.length() != 0 && !pipelineWithChain;
+    const unsigned delays = (longFault ? 1u : 0u) + (pipelineApart ? 1u : 0u);
+    const uint64_t words = wordsFor(count);
+    if (tdo == nullptr || delays != 0) scratch_[0].resize(words);
+    if (tdo == nullptr && delays != 0) scratch_[1].resize(words);
+    uint32_t *last = tdo != nullptr ? tdo : scratch_[1].data();
+    uint32_t *other = scratch_[0].data();
+    if (tdo == nullptr && delays == 0) last = other;
+    uint32_t *bits = delays % 2 == 0 ? last : other;
+    uint32_t *spare = bits == last ? other : last;
     auto delay = [&](BitRegister &stage) {
-        if (stage.length() == 0) return;
-        stage.shiftThrough(bits, bitCount, spare_.data());
-        copyBits(bits, 0, spare_.data(), 0, bitCount);
+        stage.shiftThrough(bits, count, spare);
+        std::swap(bits, spare);
     };
+
+    BitRegister *beyond = pipelineWithChain ? &pipeline_ : nullptr;
+    if (leave)
+        chain_.shiftRun(tdi, count, bits, beyond);
+    else
+        chain_.shiftStay(tdi, count, bits, beyond);
     if (hasPathFault_[index]) {
         switch (pathFault_[index].kind) {
-        case PathFaultKind::StuckAtOne: fillBits(bits, 0, bitCount, true); break;
-        case PathFaultKind::StuckAtZero: fillBits(bits, 0, bitCount, false); break;
+        case PathFaultKind::StuckAtOne: fillBits(bits, 0, count, true); break;
+        case PathFaultKind::StuckAtZero: fillBits(bits, 0, count, false); break;
         case PathFaultKind::Broken:
-            for (uint64_t i = 0; i < bitCount; ++i) {
+            for (uint64_t i = 0; i < count; ++i) {
                 // xorshift32: noise that no length or pattern explains.
                 noise_ ^= noise_ << 13;
                 noise_ ^= noise_ >> 17;
@@ -98,8 +103,10 @@ void BoardWire::throughControllerPath(bool instructionPath, uint64_t bitCount, u
         case PathFaultKind::Long: delay(longStage_[index]); break;
         }
     }
-    late_.pass(clock_, bits, bitCount);
-    delay(pipeline_);
+    // The late and unreliable bits of a clock that is too fast, then the pipeline.
+    late_.pass(clock_, bits, count);
+    if (pipelineApart) delay(pipeline_);
+    if (!instructionPath) dot7_.onDataShift(tdi, count, bits);
 }
 
 }  // namespace morlo::sim

@@ -46,9 +46,9 @@ public:
 
 private:
     void onTapState(TapState state) override { dot7_.onTapState(state); }
-    void throughControllerPath(bool instructionPath, uint64_t bitCount, uint32_t *bits);
-    // The capture of bitCount shifted bits in runOut_ (runIn_ the bits shifted in).
-    void captureShifted(bool instructionPath, uint64_t bitCount);
+    // count shifts of tdi through the chain and the controller path into tdo
+    // (may be null); leave: TMS 1 on the last, so the TAP ends in Exit1.
+    void shiftThroughPath(const uint32_t *tdi, uint64_t count, uint32_t *tdo, bool leave);
 
     TapChain chain_;
     Dot7Link dot7_;
@@ -58,8 +58,9 @@ private:
     BitRegister longStage_[2];
     LateCapture late_;
     BitRegister pipeline_;
-    uint32_t noise_ = 0x2545F491u;  // state of the broken path's noise
-    std::vector<uint32_t> runIn_, runOut_, spare_;
+    uint32_t noise_ = 0x2545F491u;            // state of the broken path's noise
+    std::vector<uint32_t> scratch_[2];        // the run's bits between the path's delays
+    std::vector<uint32_t> pinsIn_, pinsOut_;  // a run of clockPins from bit 0
 };
 
 }  // namespace morlo::sim

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "sim/bit_register.h"
 #include "sim/clock_model.h"
@@ -23,9 +22,8 @@ public:
 private:
     uint32_t nextRandom();
 
-    BitRegister late_{1};  // the bit still on its way from the last scan
+    bool late_ = false;  // the bit still on its way from the last scan
     uint64_t state_;
-    std::vector<uint32_t> spare_;
 };
 
 }  // namespace morlo::sim

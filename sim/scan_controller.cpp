@@ -1,7 +1,8 @@
 #include "sim/scan_controller.h"
 
-#include <bitset>
 #include <stdexcept>
+
+#include "sim/bit_register.h"
 
 namespace morlo::sim {
 namespace {
@@ -11,11 +12,7 @@ CaptureSummary summarise(const uint32_t *bits, uint64_t count) {
     CaptureSummary summary;
     summary.bits = count;
     summary.headBits = static_cast<unsigned>(count < 32 ? count : 32);
-    for (uint64_t word = 0; word * 32 < count; ++word) {
-        const uint64_t valid = count - word * 32;
-        const uint32_t mask = valid >= 32 ? 0xFFFFFFFFu : (1u << valid) - 1u;
-        summary.ones += std::bitset<32>(bits[word] & mask).count();
-    }
+    summary.ones = countOnes(bits, count);
     summary.head = bits[0] & (summary.headBits == 32 ? 0xFFFFFFFFu : (1u << summary.headBits) - 1u);
     return summary;
 }

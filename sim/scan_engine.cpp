@@ -1,5 +1,7 @@
 #include "sim/scan_engine.h"
 
+#include <cstdint>
+
 #include "sim/bit_register.h"
 #include "sim/board.h"
 
@@ -8,6 +10,13 @@ namespace {
 
 // Five TCKs of TMS 1 reach Test-Logic-Reset from any state.
 constexpr unsigned ResetSteps = 5;
+
+// Whether two runs of words share no memory.
+bool overlapFree(const uint32_t *a, const uint32_t *b, uint64_t words) {
+    const auto first = reinterpret_cast<std::uintptr_t>(a), second = reinterpret_cast<std::uintptr_t>(b);
+    const std::uintptr_t bytes = words * sizeof(uint32_t);
+    return first + bytes <= second || second + bytes <= first;
+}
 
 }  // namespace
 
@@ -104,11 +113,15 @@ int32_t ScanEngine::scan(const ScanRecord &record, uint64_t bitCount, const uint
     walk(shiftState(instructionPath));
     if (int32_t result = sendWalk()) return result;
 
-    // The bits out live in a scratch buffer, so that capture may be tdi.
-    if (capture != nullptr) runOut_.assign(wordsFor(bitCount), 0);
-    if (int32_t result = wire_.shift(tdi, bitCount, capture != nullptr ? runOut_.data() : nullptr)) return lost(result);
+    // A capture that shares memory with tdi is taken in a scratch buffer
+    // first; any other goes straight to the wire.
+    const uint64_t words = wordsFor(bitCount);
+    const bool apart = capture == nullptr || overlapFree(tdi, capture, words);
+    if (!apart) runOut_.resize(words);
+    uint32_t *out = apart ? capture : runOut_.data();
+    if (int32_t result = wire_.shift(tdi, bitCount, out)) return lost(result);
     enter(instructionPath ? TapState::Exit1Ir : TapState::Exit1Dr);
-    if (capture != nullptr) copyBits(capture, 0, runOut_.data(), 0, bitCount);
+    if (!apart) copyBits(capture, 0, runOut_.data(), 0, bitCount);
 
     exitTo(record);
     return sendWalk();

@@ -80,36 +80,39 @@ bool TapChain::clock(bool tms, bool tdi) {
 }
 
 // Shifts count bits through the whole path at once, the TAP held in its Shift state.
-void TapChain::shiftPath(const uint32_t *tdi, uint64_t count, uint32_t *tdo) {
+void TapChain::shiftPath(const uint32_t *tdi, uint64_t count, uint32_t *tdo, BitRegister *beyond) {
     const bool instructionPath = state_ == TapState::ShiftIr;
-    // Gather the path into one register, nearest TDO first: the TDO-end
-    // device's stage, then the one before it, and so on.
-    path_.resize(pathLength(instructionPath ? ScanPath::Instruction : ScanPath::Data));
+    // Gather the path into one register, nearest TDO first: the stage beyond
+    // TDO, the TDO-end device's stage, then the one before it, and so on.
+    std::vector<BitRegister *> parts;
+    if (beyond != nullptr) parts.push_back(beyond);
+    for (auto it = devices_.rbegin(); it != devices_.rend(); ++it) parts.push_back(&stage(*it, instructionPath));
+    uint64_t length = 0;
+    for (const BitRegister *part : parts) length += part->length();
+    path_.resize(static_cast<uint32_t>(length));
     uint64_t at = 0;
-    for (auto it = devices_.rbegin(); it != devices_.rend(); ++it) {
-        BitRegister &part = stage(*it, instructionPath);
-        copyBits(path_.words(), at, part.words(), 0, part.length());
-        at += part.length();
+    for (const BitRegister *part : parts) {
+        copyBits(path_.words(), at, part->words(), 0, part->length());
+        at += part->length();
     }
     path_.shiftThrough(tdi, count, tdo);
     at = 0;
-    for (auto it = devices_.rbegin(); it != devices_.rend(); ++it) {
-        BitRegister &part = stage(*it, instructionPath);
-        copyBits(part.words(), 0, path_.words(), at, part.length());
-        at += part.length();
+    for (BitRegister *part : parts) {
+        copyBits(part->words(), 0, path_.words(), at, part->length());
+        at += part->length();
     }
 }
 
-void TapChain::shiftRun(const uint32_t *tdi, uint64_t count, uint32_t *tdo) {
+void TapChain::shiftRun(const uint32_t *tdi, uint64_t count, uint32_t *tdo, BitRegister *beyond) {
     if (count == 0 || !isShiftState(state_)) return;
     const bool instructionPath = state_ == TapState::ShiftIr;
-    shiftPath(tdi, count, tdo);
+    shiftPath(tdi, count, tdo, beyond);
     enter(instructionPath ? TapState::Exit1Ir : TapState::Exit1Dr);
 }
 
-void TapChain::shiftStay(const uint32_t *tdi, uint64_t count, uint32_t *tdo) {
+void TapChain::shiftStay(const uint32_t *tdi, uint64_t count, uint32_t *tdo, BitRegister *beyond) {
     if (count == 0 || !isShiftState(state_)) return;
-    shiftPath(tdi, count, tdo);
+    shiftPath(tdi, count, tdo, beyond);
 }
 
 bool TapChain::tdo() const {

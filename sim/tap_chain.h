@@ -37,10 +37,11 @@ public:
     // count TCKs in Shift-DR or Shift-IR (count >= 1): TMS 0 for all but the
     // last, 1 for the last, so the TAP ends in Exit1. tdo (may be null)
     // receives the count bits that left; tdi and tdo must not overlap. The
-    // same as count calls of clock.
-    void shiftRun(const uint32_t *tdi, uint64_t count, uint32_t *tdo);
+    // same as count calls of clock. beyond (may be null) is a stage past the
+    // chain's TDO that the bits pass before tdo, shifted with the chain.
+    void shiftRun(const uint32_t *tdi, uint64_t count, uint32_t *tdo, BitRegister *beyond = nullptr);
     // The same with TMS 0 on every TCK: the TAP stays in its Shift state.
-    void shiftStay(const uint32_t *tdi, uint64_t count, uint32_t *tdo);
+    void shiftStay(const uint32_t *tdi, uint64_t count, uint32_t *tdo, BitRegister *beyond = nullptr);
 
     // TDO as the chain drives it now: in a Shift state the bit the next TCK
     // shifts out, elsewhere 0 (not driven).
@@ -71,7 +72,7 @@ private:
     void updateInstructions();
     void captureRegisters(bool instructionPath);
     BitRegister &stage(Device &device, bool instructionPath);
-    void shiftPath(const uint32_t *tdi, uint64_t count, uint32_t *tdo);
+    void shiftPath(const uint32_t *tdi, uint64_t count, uint32_t *tdo, BitRegister *beyond);
 
     std::vector<Device> devices_;
     TapState state_ = TapState::TestLogicReset;

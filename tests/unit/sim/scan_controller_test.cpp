@@ -170,6 +170,54 @@ TEST(ScanControllerCapture, CaptureMayBeTheBufferShiftedOut) {
     EXPECT_EQ(bits[1], 0xFFFFFFFFu);
 }
 
+// The controller's path (pipeline bits, a long path, late bits above the
+// clock's limit) moves the bits through buffers of its own: what a scan
+// captures must not depend on where the capture goes (apart from the bits
+// shifted out, into them, or nowhere for a scan without capture), a capture
+// keeps its buffer's bits beyond the scan, and the bits the path holds carry
+// over to the next scan either way.
+TEST(ScanControllerCapture, TheCaptureIsTheSameWhereverItGoes) {
+    struct Case {
+        uint32_t extraBits;
+        uint32_t longPath;  // extra bits of a long instruction path, 0 for none
+        bool tooFast;
+    };
+    const Case cases[] = {{0, 0, false}, {3, 0, false}, {0, 21, false}, {3, 21, false},
+                          {0, 0, true},  {40, 0, true}, {3, 21, true}};
+    const uint32_t lengths[] = {700, 37, 1000, 5, 333, 64, 2000};
+    for (const Case &c : cases) {
+        BoardDescription description = threeDevices();
+        description.extraBits = c.extraBits;
+        if (c.longPath != 0) description.faults.paths = {{ScanPath::Instruction, PathFaultKind::Long, c.longPath}};
+        description.maxWorkingHz = 20000000;
+        ScanController apart(description), shared(description);
+        for (ScanController *board : {&apart, &shared})
+            board->adapter()->ProgramClock(board->context(), 1, 4, c.tooFast ? 0x0420 : 0x0400);
+        BoardRequests toApart(apart), toShared(shared);
+        uint32_t seed = 11;
+        for (std::size_t k = 0; k < std::size(lengths); ++k) {
+            const uint32_t bits = lengths[k];
+            const std::size_t words = wordsFor(bits);
+            const std::vector<uint32_t> out = pattern(words, seed++);
+            std::vector<uint32_t> in(words, 0xA5A5A5A5u);
+            ASSERT_EQ(toApart.shiftInOut(MRL_ENTRY_FROM_CURRENT, IR, PauseIr, bits, out.data(), in.data()), 0);
+            if (bits % 32 != 0) {
+                EXPECT_EQ(in.back() >> (bits % 32), 0xA5A5A5A5u >> (bits % 32)) << bits;
+            }
+            std::vector<uint32_t> same = out;
+            if (k % 3 == 1) {
+                ASSERT_EQ(toShared.shiftOut(MRL_ENTRY_FROM_CURRENT, IR, PauseIr, bits, out.data()), 0);
+                continue;
+            }
+            ASSERT_EQ(toShared.shiftInOut(MRL_ENTRY_FROM_CURRENT, IR, PauseIr, bits, same.data(), same.data()), 0);
+            for (uint32_t i = 0; i < bits; ++i)
+                ASSERT_EQ(bitAt(same.data(), i), bitAt(in.data(), i))
+                    << "extra " << c.extraBits << " long " << c.longPath << " fast " << c.tooFast << " scan " << k
+                    << " bit " << i;
+        }
+    }
+}
+
 TEST(ScanControllerCapture, BypassedDataPathHoldsOneBitPerDevice) {
     ScanController board(threeDevices());
     BoardRequests req(board);

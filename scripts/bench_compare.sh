@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# Compares the benchmarks of a revision with the working tree. Builds REV in a
+# git worktree of a temporary folder (removed at the end) and the working tree
+# in build/linux, both with the linux preset, then runs every benchmark program
+# the two have in common REPETITIONS times, the revision's and the working
+# tree's in turn, so that a busy machine weighs on both alike. For each
+# benchmark it prints the median time of each side and their ratio (the
+# revision's time over the working tree's: above 1 the working tree is faster),
+# and the median of every rate counter the benchmark prints (Mbit/s, TCK/s, ...).
+#
+#   bash scripts/bench_compare.sh REV [REPETITIONS] [FILTER]
+#   bash scripts/bench_compare.sh main                 # before landing a hot-path change
+#   bash scripts/bench_compare.sh HEAD~3 5 ScanInOut   # five runs, benchmarks matching a regex
+#
+# JOBS (default 8) sets the build's parallelism.
+set -euo pipefail
+
+if [ $# -lt 1 ] || [ $# -gt 3 ]; then
+  echo "usage: bash scripts/bench_compare.sh REV [REPETITIONS] [FILTER]" >&2
+  exit 2
+fi
+rev=$1
+repetitions=${2:-3}
+filter=${3:-.}
+jobs=${JOBS:-8}
+case $repetitions in '' | *[!0-9]* | 0) echo "bench_compare: REPETITIONS must be a whole number above 0" >&2; exit 2 ;; esac
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+commit=$(git -C "$root" rev-parse --verify --quiet "$rev^{commit}") || {
+  echo "bench_compare: $rev is not a revision of this repository" >&2
+  exit 2
+}
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/morlo-bench-compare.XXXXXX")
+cleanup() {
+  git -C "$root" worktree remove --force "$scratch/rev" >/dev/null 2>&1 || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+git -C "$root" worktree add --detach --quiet "$scratch/rev" "$commit"
+
+# The benchmark programs of a tree: one bench_<name> per bench/<name>.cpp.
+benches_of() { for source in "$1"/bench/*.cpp; do [ -e "$source" ] && echo "bench_$(basename "$source" .cpp)"; done; }
+
+build() {  # build TREE: configures with the linux preset and builds the benchmark programs only
+  local tree=$1
+  mapfile -t targets < <(benches_of "$tree")
+  [ ${#targets[@]} -gt 0 ] || { echo "bench_compare: $tree has no benchmarks" >&2; exit 1; }
+  (cd "$tree" && cmake --preset linux >/dev/null && cmake --build --preset linux -j "$jobs" --target "${targets[@]}" >/dev/null) || {
+    echo "bench_compare: the build of $tree failed (run cmake --build --preset linux there to see why)" >&2
+    exit 1
+  }
+}
+echo "bench_compare: building $rev ($(git -C "$root" log -1 --format=%h "$commit")) and the working tree" >&2
+build "$scratch/rev"
+build "$root"
+
+mapfile -t common < <(comm -12 <(benches_of "$scratch/rev" | sort) <(benches_of "$root" | sort))
+[ ${#common[@]} -gt 0 ] || { echo "bench_compare: no benchmark program in common" >&2; exit 1; }
+
+# Runs one program; its CSV goes to the named file. Some benchmarks print
+# notes of their own on stdout around the CSV, so only the CSV's header and
+# its rows (each begins with the quoted benchmark name) are kept.
+run() {
+  "$1" --benchmark_format=csv --benchmark_filter="$filter" 2>/dev/null | awk '/^name,/ { csv = 1; print; next } csv && /^"/' >"$2" || {
+    echo "bench_compare: $1 failed" >&2
+    exit 1
+  }
+}
+for bench in "${common[@]}"; do
+  for ((i = 1; i <= repetitions; ++i)); do
+    echo "bench_compare: $bench, run $i of $repetitions" >&2
+    run "$scratch/rev/build/linux/bench/$bench" "$scratch/$bench.rev.$i.csv"
+    run "$root/build/linux/bench/$bench" "$scratch/$bench.work.$i.csv"
+  done
+done
+
+echo
+echo "benchmarks of $rev ($(git -C "$root" log -1 --format='%h %s' "$commit" | cut -c1-70)) against the working tree,"
+echo "medians of $repetitions runs; ratio = $rev's time / the working tree's (above 1: the working tree is faster)"
+for bench in "${common[@]}"; do
+  echo
+  echo "$bench"
+  # Columns of Google Benchmark's CSV: name, iterations, real_time, cpu_time,
+  # time_unit, bytes_per_second, items_per_second, label, error_occurred,
+  # error_message, then one column per user counter.
+  awk -F, -v rev="$rev" '
+    function unquote(s) { gsub(/"/, "", s); return s }
+    function median(list,   n, v, i, j, t) {
+      n = split(list, v, " ")
+      for (i = 1; i <= n; ++i) for (j = i + 1; j <= n; ++j) if (v[j] + 0 < v[i] + 0) { t = v[i]; v[i] = v[j]; v[j] = t }
+      return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+    }
+    FNR == 1 { side = FILENAME ~ /\.rev\.[0-9]+\.csv$/ ? "rev" : "work"; for (c = 11; c <= NF; ++c) counter[c] = unquote($c); next }
+    {
+      name = unquote($1)
+      if (!(name in seen)) { seen[name] = 1; order[++names] = name }
+      if ($9 == "true") { failed[name] = unquote($10); next }
+      unit[name] = $5
+      time[name, side] = time[name, side] " " $3
+      for (c = 11; c <= NF; ++c) if ($c != "") {
+        if (!((name, counter[c]) in hasCounter)) { hasCounter[name, counter[c]] = 1; counters[name] = counters[name] SUBSEP counter[c] }
+        value[name, counter[c], side] = value[name, counter[c], side] " " $c
+      }
+    }
+    END {
+      printf "  %-48s %14s %14s %8s\n", "", rev, "working tree", "ratio"
+      for (k = 1; k <= names; ++k) {
+        name = order[k]
+        if (name in failed) { printf "  %-48s failed: %s\n", name, failed[name]; continue }
+        if (time[name, "rev"] == "" || time[name, "work"] == "") { printf "  %-48s only in %s\n", name, (time[name, "rev"] == "" ? "the working tree" : rev); continue }
+        old = median(time[name, "rev"]); now = median(time[name, "work"])
+        printf "  %-48s %11.4g %-2s %11.4g %-2s %8.3f\n", name, old, unit[name], now, unit[name], (now > 0 ? old / now : 0)
+        n = split(counters[name], list, SUBSEP)
+        for (i = 2; i <= n; ++i) {
+          a = value[name, list[i], "rev"]; b = value[name, list[i], "work"]
+          if (a == "" || b == "") continue
+          ma = median(a); mb = median(b)
+          printf "  %-48s %14.4g %14.4g %8.3f\n", "    " list[i], ma, mb, (ma > 0 ? mb / ma : 0)
+        }
+      }
+    }' "$scratch/$bench".rev.*.csv "$scratch/$bench".work.*.csv
+done
+echo
+echo "counter ratios are the working tree's value over $rev's"
