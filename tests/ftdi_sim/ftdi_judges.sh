@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Third-party FTDI clients and tshark as judges of the simulated FT2232H.
 #
-#   ftdi_judges.sh STANDIN FOLDER INTEROP DEFAULT_BOARD CHECK
+#   ftdi_judges.sh STANDIN FOLDER INTEROP DEFAULT_BOARD CHECK [MORLO]
 #
 # STANDIN is the folder of the libusb-1.0.so.0 stand-in, FOLDER this folder,
 # INTEROP tests/interop (the six-device board and its TAP declarations),
@@ -21,6 +21,9 @@
 #                     by tshark's MPSSE dissector
 #   imports           the stand-in defines every libusb name that libftdi1,
 #                     OpenOCD and openFPGALoader import
+#   tshark_morlo      tshark reads the capture of a full morlo connect
+#                     --target ftdi:// on the default board with no expert
+#                     error (MORLO, the built morlo, is the sixth argument)
 #
 # MORLO_FTDI_SIM_PRELOAD (may be empty) is preloaded into the programs that load
 # the stand-in. Every program runs under a time limit. Exit status 0 passed, 1 failed, 77
@@ -32,6 +35,7 @@ folder=$2
 interop=$3
 default_board=$4
 check=$5
+morlo=${6:-}
 limit=60
 # The sanitizer runtime the stand-in needs ahead of an uninstrumented program.
 preload=${MORLO_FTDI_SIM_PRELOAD:-}
@@ -148,6 +152,18 @@ tshark_stray)
   tshark -r "$work/stray.pcap" -q -z expert 2>/dev/null | grep -q 'Unable to associate response with command' ||
     fail "tshark's expert summary names no unmatched response"
   echo "tshark flagged: $errors"
+  ;;
+
+tshark_morlo)
+  [ -x "$morlo" ] || fail "no morlo program given"
+  with_standin connect "$default_board" "$morlo" connect "$default_board" --target ftdi:// ||
+    fail "morlo connect ended with status $?"
+  grep -q '^Result: code 0' "$work/connect.log" || fail "morlo connect did not succeed"
+  frames=$(tshark_mpsse_frames connect)
+  [ "$frames" -gt 10 ] || fail "tshark decoded $frames MPSSE frames in the capture"
+  errors=$(tshark_errors connect)
+  [ -z "$errors" ] || fail "tshark's expert errors: $errors"
+  echo "tshark: $frames MPSSE frames of morlo connect, no expert error"
   ;;
 
 imports)
