@@ -96,6 +96,36 @@ void printConnect(const RunFacts &report, const ConnectAccount &account, std::os
         row(out, "final clock", chosen ? describeSetting(*chosen) : std::string("none: no clock was chosen"));
 }
 
+// A connect's records as JSON: calibration, scan path, tries, window, final clock.
+void addConnectJson(const RunFacts &report, const ConnectAccount &account, nlohmann::ordered_json *json) {
+    nlohmann::ordered_json calibration = nlohmann::ordered_json::array();
+    for (const CalibrationPass &pass : account.calibration)
+        calibration.push_back(
+            {{"pass", pass.pass},
+             {"setting", pass.setting ? settingJson(*pass.setting) : nlohmann::ordered_json(nullptr)},
+             {"expected_hz", orNull(pass.expectedHz)},
+             {"measured_hz", orNull(pass.measuredHz)},
+             {"deviation_hz", orNull(pass.deviationHz)},
+             {"outcome", pass.off ? (*pass.off ? "off" : "within") : nlohmann::ordered_json(nullptr)},
+             {"outcome_text", pass.off ? (*pass.off ? "off by a sixteenth or more" : "within a sixteenth")
+                                       : nlohmann::ordered_json(nullptr)}});
+    (*json)["calibration"] = calibration;
+    (*json)["scan_bits"] = orNull(account.scanBits);
+    (*json)["lengths_configured"] = account.lengthsConfigured;
+    (*json)["path_measurement"] = account.measurement ? tryJson(*account.measurement) : nlohmann::ordered_json(nullptr);
+    (*json)["instruction_path_bits"] = signedLength(account.irLength);
+    (*json)["data_path_bits"] = signedLength(account.drLength);
+    (*json)["tries"] = nlohmann::ordered_json::array();
+    for (const ScanTry &test : account.tries) (*json)["tries"].push_back(tryJson(test));
+    (*json)["window"] = report.window ? nlohmann::ordered_json{{"low", settingJson(report.window->low)},
+                                                               {"high", settingJson(report.window->high)},
+                                                               {"floor", settingJson(report.window->floor)}}
+                                      : nlohmann::ordered_json(nullptr);
+    const std::optional<ClockSetting> chosen = finalClock(account);
+    (*json)["final_clock"] = report.result == 0 && chosen ? settingJson(*chosen) : nlohmann::ordered_json(nullptr);
+    (*json)["undecoded_records"] = account.undecoded;
+}
+
 }  // namespace
 
 void printReport(const RunFacts &report, const Verdict &verdict, std::ostream &out) {
@@ -142,36 +172,7 @@ nlohmann::ordered_json reportJson(const RunFacts &report, const Verdict &verdict
                                  {"code", slot.code},
                                  {"meaning", codeMeaning(slot.code)}});
     if (report.chain) json["chain"] = chainJson(*report.chain);
-    if (report.connect) {
-        const ConnectAccount &account = *report.connect;
-        nlohmann::ordered_json calibration = nlohmann::ordered_json::array();
-        for (const CalibrationPass &pass : account.calibration)
-            calibration.push_back(
-                {{"pass", pass.pass},
-                 {"setting", pass.setting ? settingJson(*pass.setting) : nlohmann::ordered_json(nullptr)},
-                 {"expected_hz", orNull(pass.expectedHz)},
-                 {"measured_hz", orNull(pass.measuredHz)},
-                 {"deviation_hz", orNull(pass.deviationHz)},
-                 {"outcome", pass.off ? (*pass.off ? "off" : "within") : nlohmann::ordered_json(nullptr)},
-                 {"outcome_text", pass.off ? (*pass.off ? "off by a sixteenth or more" : "within a sixteenth")
-                                           : nlohmann::ordered_json(nullptr)}});
-        json["calibration"] = calibration;
-        json["scan_bits"] = orNull(account.scanBits);
-        json["lengths_configured"] = account.lengthsConfigured;
-        json["path_measurement"] = account.measurement ? tryJson(*account.measurement)
-                                                       : nlohmann::ordered_json(nullptr);
-        json["instruction_path_bits"] = signedLength(account.irLength);
-        json["data_path_bits"] = signedLength(account.drLength);
-        json["tries"] = nlohmann::ordered_json::array();
-        for (const ScanTry &test : account.tries) json["tries"].push_back(tryJson(test));
-        json["window"] = report.window ? nlohmann::ordered_json{{"low", settingJson(report.window->low)},
-                                                                {"high", settingJson(report.window->high)},
-                                                                {"floor", settingJson(report.window->floor)}}
-                                       : nlohmann::ordered_json(nullptr);
-        const std::optional<ClockSetting> chosen = finalClock(account);
-        json["final_clock"] = report.result == 0 && chosen ? settingJson(*chosen) : nlohmann::ordered_json(nullptr);
-        json["undecoded_records"] = account.undecoded;
-    }
+    if (report.connect) addConnectJson(report, *report.connect, &json);
     nlohmann::ordered_json board = nlohmann::ordered_json::object();
     for (const BoardSnapshot &snapshot : report.board) {
         nlohmann::ordered_json facts = nlohmann::ordered_json::object();
