@@ -1,13 +1,13 @@
-// The remote_bitbang wire on loopback, in TCK cycles per second with TDO
-// sampled on every cycle:
-// - the client: long captured DR scans (ScanInOut through the scan
-//   controller over the client) against the project's server;
-// - the server: against a client that floods it with cycles and reads the
-//   replies as they come, never waiting for them;
+// The remote_bitbang and XVC wires on loopback, in TCK cycles per second with
+// TDO captured on every cycle:
+// - each client: long captured DR scans (ScanInOut through the scan
+//   controller over the client) against the project's server of its protocol;
+// - each server: against a client that floods it with cycles (remote_bitbang)
+//   or shifts (XVC) and reads the replies as they come, never waiting for them;
 // - OpenOCD 0.12 against the same server, timed as a whole process running a
 //   Tcl loop of long drscans, less the time of the same process without the
 //   loop (start, connect, chain examination, shutdown).
-// After the benchmarks it prints the three rates and their ratios. Without an
+// After the benchmarks it prints the rates and their ratios. Without an
 // openocd program on the PATH the OpenOCD benchmark is skipped.
 #include <benchmark/benchmark.h>
 
@@ -26,6 +26,9 @@
 #include "remote/bitbang_protocol.h"
 #include "remote/bitbang_server.h"
 #include "remote/socket.h"
+#include "remote/xvc_client.h"
+#include "remote/xvc_protocol.h"
+#include "remote/xvc_server.h"
 #include "sim/scan_controller.h"
 
 namespace {
@@ -39,22 +42,28 @@ constexpr int OpenOcdScans = 30;              // drscans in its loop
 constexpr uint32_t BenchIdcode = 0x4BA00477;
 
 // The measured rates, for the summary.
-double clientRate = 0, serverRate = 0, openOcdRate = 0;
+double clientRate = 0, serverRate = 0, openOcdRate = 0, xvcClientRate = 0, xvcServerRate = 0;
 std::string openOcdCommand;
 
 // One device with an IDCODE and a 4-bit instruction register.
-std::vector<sim::DeviceDescription> benchDevices() {
-    sim::DeviceDescription device;
-    device.irLength = 4;
-    device.hasIdcode = true;
-    device.idcode = BenchIdcode;
-    return {device};
+sim::BoardDescription benchBoard() {
+    sim::BoardDescription board;
+    board.devices.resize(1);
+    board.devices[0].irLength = 4;
+    board.devices[0].hasIdcode = true;
+    board.devices[0].idcode = BenchIdcode;
+    return board;
 }
 
-// The project's server on a free loopback port, serving from a thread of its own.
-class ServedBoard {
+// What each server is built from.
+std::vector<sim::DeviceDescription> boardFor(remote::BitbangServer *) { return benchBoard().devices; }
+sim::BoardDescription boardFor(remote::XvcServer *) { return benchBoard(); }
+
+// One of the project's servers on a free loopback port, serving from a thread of its own.
+template <typename Server>
+class Served {
 public:
-    ServedBoard() : server_(benchDevices()) {
+    Served() : server_(boardFor(static_cast<Server *>(nullptr))) {
         std::string error;
         listening_ = server_.listen({}, &error);
         if (listening_)
@@ -64,7 +73,7 @@ public:
                     stop_, [](const std::string &) {}, {}, &ignored);
             });
     }
-    ~ServedBoard() {
+    ~Served() {
         stop_ = true;
         if (thread_.joinable()) thread_.join();
     }
@@ -72,15 +81,18 @@ public:
     uint16_t port() const { return server_.port(); }
 
 private:
-    remote::BitbangServer server_;
+    Server server_;
     std::atomic<bool> stop_{false};
     bool listening_ = false;
     std::thread thread_;
 };
 
-void ClientCapturedDrScan(benchmark::State &state) {
-    ServedBoard served;
-    remote::BitbangClient client;
+using ServedBoard = Served<remote::BitbangServer>;
+
+template <typename Client, typename Server>
+void ClientCapturedDrScan(benchmark::State &state, double *rate) {
+    Served<Server> served;
+    Client client;
     if (!served.listening() || client.connect("127.0.0.1", served.port()) != 0) {
         state.SkipWithError("no server to connect to");
         return;
@@ -100,7 +112,7 @@ void ClientCapturedDrScan(benchmark::State &state) {
         cycles += ScanBits;
         benchmark::DoNotOptimize(in.data());
     }
-    clientRate = static_cast<double>(cycles) / bench::secondsSince(start);
+    *rate = static_cast<double>(cycles) / bench::secondsSince(start);
     state.counters["TCK/s"] = benchmark::Counter(static_cast<double>(cycles), benchmark::Counter::kIsRate);
 }
 
@@ -134,8 +146,62 @@ bool flood(remote::Socket &socket, const std::vector<uint8_t> &bytes, uint64_t w
     return ok && !sendFailed.load();
 }
 
-void ServerAgainstFloodingClient(benchmark::State &state) {
-    ServedBoard served;
+// A flood of one protocol: the bytes into Shift-DR (and the replies they
+// get), then the flood's bytes, the replies to them and the TCK cycles they move.
+struct Flood {
+    std::vector<uint8_t> enter;
+    uint64_t enterReplies = 0;
+    std::vector<uint8_t> bytes;
+    uint64_t replies = 0;
+    uint64_t cycles = 0;
+};
+
+// The remote_bitbang flood: from Test-Logic-Reset into Shift-DR (TMS 0, 1,
+// 0, 0), then sampled shift cycles with TMS 0: TCK low, 'R', TCK high.
+Flood bitbangFlood() {
+    Flood flood;
+    for (bool tms : {false, true, false, false}) {
+        flood.enter.push_back(remote::pinByte(false, tms, false));
+        flood.enter.push_back(remote::pinByte(true, tms, false));
+    }
+    flood.bytes.reserve(FloodCycles * 3);
+    for (uint64_t i = 0; i < FloodCycles; ++i) {
+        const bool tdi = (i * 0x9E3779B97F4A7C15ull) >> 63;
+        flood.bytes.push_back(remote::pinByte(false, false, tdi));
+        flood.bytes.push_back(remote::ReadTdo);
+        flood.bytes.push_back(remote::pinByte(true, false, tdi));
+    }
+    flood.replies = flood.cycles = FloodCycles;
+    return flood;
+}
+
+// The XVC flood: one shift into Shift-DR, then shifts of the vector size
+// offered with TMS 0 (16 times the cycles, as each carries many).
+Flood xvcFlood() {
+    Flood flood;
+    const auto shift = [](std::vector<uint8_t> *bytes, uint32_t bits, uint8_t tms, uint64_t seed) {
+        bytes->insert(bytes->end(), remote::XvcShift.begin(), remote::XvcShift.end());
+        uint8_t count[4];
+        remote::putLe32(count, bits);
+        bytes->insert(bytes->end(), count, count + 4);
+        const std::size_t vector = remote::xvcVectorBytes(bits);
+        bytes->push_back(tms);
+        bytes->insert(bytes->end(), vector - 1, 0);
+        for (std::size_t b = 0; b < vector; ++b) bytes->push_back(static_cast<uint8_t>((seed + b) * 0x9Du));
+    };
+    shift(&flood.enter, 4, 0x2, 0);
+    flood.enterReplies = 1;
+    const uint32_t shiftBits = remote::XvcServedVectorBytes / 2 * 8;
+    const uint64_t count = 16 * FloodCycles / shiftBits;
+    for (uint64_t i = 0; i < count; ++i) shift(&flood.bytes, shiftBits, 0, i);
+    flood.replies = count * remote::xvcVectorBytes(shiftBits);
+    flood.cycles = count * shiftBits;
+    return flood;
+}
+
+template <typename Server>
+void ServerAgainstFloodingClient(benchmark::State &state, const Flood &traffic, double *rate) {
+    Served<Server> served;
     remote::Socket socket;
     std::string error;
     if (!served.listening() ||
@@ -144,36 +210,28 @@ void ServerAgainstFloodingClient(benchmark::State &state) {
         return;
     }
     socket.setBufferSizes(1 << 22);
-    // Into Shift-DR (TMS 0, 1, 0, 0 from Test-Logic-Reset), then sampled
-    // shift cycles with TMS 0: TCK low, 'R', TCK high.
-    std::vector<uint8_t> enter;
-    for (bool tms : {false, true, false, false}) {
-        enter.push_back(remote::pinByte(false, tms, false));
-        enter.push_back(remote::pinByte(true, tms, false));
-    }
-    std::vector<uint8_t> cycles;
-    cycles.reserve(FloodCycles * 3);
-    for (uint64_t i = 0; i < FloodCycles; ++i) {
-        const bool tdi = (i * 0x9E3779B97F4A7C15ull) >> 63;
-        cycles.push_back(remote::pinByte(false, false, tdi));
-        cycles.push_back(remote::ReadTdo);
-        cycles.push_back(remote::pinByte(true, false, tdi));
-    }
-    if (!flood(socket, enter, 0, &error)) {
+    if (!flood(socket, traffic.enter, traffic.enterReplies, &error)) {
         state.SkipWithError(error.c_str());
         return;
     }
     uint64_t servedCycles = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        if (!flood(socket, cycles, FloodCycles, &error)) {
+        if (!flood(socket, traffic.bytes, traffic.replies, &error)) {
             state.SkipWithError(error.c_str());
             return;
         }
-        servedCycles += FloodCycles;
+        servedCycles += traffic.cycles;
     }
-    serverRate = static_cast<double>(servedCycles) / bench::secondsSince(start);
+    *rate = static_cast<double>(servedCycles) / bench::secondsSince(start);
     state.counters["TCK/s"] = benchmark::Counter(static_cast<double>(servedCycles), benchmark::Counter::kIsRate);
+}
+
+void RbbServerAgainstFloodingClient(benchmark::State &state) {
+    ServerAgainstFloodingClient<remote::BitbangServer>(state, bitbangFlood(), &serverRate);
+}
+void XvcServerAgainstFloodingClient(benchmark::State &state) {
+    ServerAgainstFloodingClient<remote::XvcServer>(state, xvcFlood(), &xvcServerRate);
 }
 
 // The OpenOCD command against the server on port, with a loop of scans drscans.
@@ -214,8 +272,17 @@ void OpenOcdDrScanLoop(benchmark::State &state) {
     state.counters["TCK/s"] = benchmark::Counter(cycles, benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(ClientCapturedDrScan)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ServerAgainstFloodingClient)->Unit(benchmark::kMillisecond)->UseRealTime();
+void RbbClientCapturedDrScan(benchmark::State &state) {
+    ClientCapturedDrScan<remote::BitbangClient, remote::BitbangServer>(state, &clientRate);
+}
+void XvcClientCapturedDrScan(benchmark::State &state) {
+    ClientCapturedDrScan<remote::XvcClient, remote::XvcServer>(state, &xvcClientRate);
+}
+
+BENCHMARK(RbbClientCapturedDrScan)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(XvcClientCapturedDrScan)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RbbServerAgainstFloodingClient)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(XvcServerAgainstFloodingClient)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(OpenOcdDrScanLoop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 void printRate(const std::string &what, double rate) { std::printf("  %-44s %12.0f\n", what.c_str(), rate); }
@@ -230,6 +297,14 @@ void printSummary() {
         std::printf("  client / OpenOCD: %.1f (target: at least 20)\n", clientRate / openOcdRate);
     if (clientRate > 0 && serverRate > 0)
         std::printf("  server / client:  %.2f (the server must outrun the client: above 1)\n", serverRate / clientRate);
+    std::printf("XVC on loopback, TCK cycles per second with TDO captured on every cycle:\n");
+    printRate("morlo client, " + std::to_string(ScanBits) + "-bit captured DR scans", xvcClientRate);
+    printRate("morlo serve --protocol xvc, flooding client", xvcServerRate);
+    if (xvcClientRate > 0 && clientRate > 0)
+        std::printf("  XVC client / remote_bitbang client: %.1f (target: at least 3)\n", xvcClientRate / clientRate);
+    if (xvcClientRate > 0 && xvcServerRate > 0)
+        std::printf("  XVC server / XVC client: %.2f (the server must outrun the client: above 1)\n",
+                    xvcServerRate / xvcClientRate);
     if (!openOcdCommand.empty()) std::printf("OpenOCD ran as:\n  %s\n", openOcdCommand.c_str());
 }
 

@@ -1,5 +1,5 @@
-// The remote_bitbang server: serves the JTAG chain of a simulated board, one
-// TCK at a time, to one client at a time over TCP, with the connection
+// The remote_bitbang server: serves a simulated board (its chain behind the
+// controller's path), one TCK at a time, to one client at a time over TCP, with the connection
 // handling of server_loop.h and the decoding of bitbang_session.h.
 //
 //   morlo::remote::BitbangServer server(board.devices);
@@ -22,7 +22,9 @@ public:
     using Log = ServerLoop::Log;
     using ClientEnded = ServerLoop::ClientEnded;
 
-    explicit BitbangServer(const std::vector<sim::DeviceDescription> &devices) : session_(devices) {}
+    explicit BitbangServer(const sim::BoardDescription &board) : session_(board) {}
+    // A board of these devices and nothing more.
+    explicit BitbangServer(const std::vector<sim::DeviceDescription> &devices) : session_(boardOf(devices)) {}
 
     bool listen(const ServerOptions &options, std::string *error) { return loop_.listen(options, error); }
     uint16_t port() const { return loop_.port(); }
@@ -35,6 +37,12 @@ public:
     const sim::TapChain &chain() const { return session_.chain(); }
 
 private:
+    static sim::BoardDescription boardOf(const std::vector<sim::DeviceDescription> &devices) {
+        sim::BoardDescription board;
+        board.devices = devices;
+        return board;
+    }
+
     BitbangSession session_;
     ServerLoop loop_;
 };

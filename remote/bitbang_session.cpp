@@ -11,8 +11,8 @@ constexpr uint32_t RunCycles = 8192;
 
 }  // namespace
 
-BitbangSession::BitbangSession(const std::vector<sim::DeviceDescription> &devices)
-    : devices_(devices), chain_(devices) {
+BitbangSession::BitbangSession(const sim::BoardDescription &board) : board_(board) {
+    runTms_.assign(sim::wordsFor(RunCycles) + 1, 0);  // a run's TMS stays 0
     runTdi_.resize(sim::wordsFor(RunCycles) + 1);
     runTdo_.resize(sim::wordsFor(RunCycles) + 1);
     runSampled_.resize(sim::wordsFor(RunCycles) + 1);
@@ -21,10 +21,10 @@ BitbangSession::BitbangSession(const std::vector<sim::DeviceDescription> &device
 void BitbangSession::begin(ClientAccount *account, SessionLog *log) {
     account_ = account;
     log_ = log;
-    chain_ = sim::TapChain(devices_);
+    board_.powerUp();
     tck_ = tms_ = tdi_ = false;
     trst_ = srst_ = false;
-    latched_ = chain_.tdo();
+    latched_ = board_.wire().capture();
 }
 
 Taken BitbangSession::take(const uint8_t *bytes, std::size_t size, std::vector<uint8_t> *replies, std::size_t *used) {
@@ -65,9 +65,9 @@ void BitbangSession::setPins(uint8_t byte) {
     if (tck && !tck_) {
         ++account_->tckCycles;
         // TRST asserted holds the TAP in Test-Logic-Reset.
-        if (!trst_) chain_.clock(tms_, tdi_);
+        if (!trst_) board_.wire().edge(tms_, tdi_);
     } else if (!tck && tck_) {
-        latched_ = chain_.tdo();
+        latched_ = board_.wire().capture();
     }
     tck_ = tck;
 }
@@ -75,21 +75,21 @@ void BitbangSession::setPins(uint8_t byte) {
 void BitbangSession::setResets(uint8_t byte) {
     const bool trst = resetTrst(byte), srst = resetSrst(byte);
     if (trst && !trst_) {
-        chain_.reset();
+        board_.wire().resetTap();
         log_->event("TRST asserted: the chain is reset to Test-Logic-Reset");
     }
     if (srst != srst_) log_->event(srst ? "SRST asserted (this board has no system reset)" : "SRST released");
     trst_ = trst;
     srst_ = srst;
-    if (!tck_) latched_ = chain_.tdo();
+    if (!tck_) latched_ = board_.wire().capture();
 }
 
 // The fast path: a run of whole shift cycles (TCK low, optionally 'R', TCK
 // high, TMS 0 on both edges) while the TAP is in Shift-DR or Shift-IR, handed
-// to the chain word-wide. Gives the same bits and replies as the bytes one by
+// to the board word-wide. Gives the same bits and replies as the bytes one by
 // one; answers how many bytes it used (0: none, decode them one by one).
 std::size_t BitbangSession::shiftRun(const uint8_t *bytes, std::size_t size, std::vector<uint8_t> *replies) {
-    if (trst_ || !sim::isShiftState(chain_.state())) return 0;
+    if (trst_ || !sim::isShiftState(board_.wire().chain().state())) return 0;
     // TCK low with TMS 0 is '0' or '1', TCK high with TMS 0 is '4' or '5'.
     const auto isLow = [](uint8_t byte) { return (byte & 0xFEu) == pinByte(false, false, false); };
     const auto isHigh = [](uint8_t byte) { return (byte & 0xFEu) == pinByte(true, false, false); };
@@ -111,7 +111,7 @@ std::size_t BitbangSession::shiftRun(const uint8_t *bytes, std::size_t size, std
     if (cycles == 0) return 0;
     runTdi_[cycles >> 5] = tdiWord;
     runSampled_[cycles >> 5] = sampledWord;
-    chain_.shiftStay(runTdi_.data(), cycles, runTdo_.data());
+    board_.wire().clockPins(runTms_.data(), runTdi_.data(), cycles, runTdo_.data());
     // The replies, one for each sampled cycle: the bit that left on it.
     const std::size_t base = replies->size();
     replies->resize(base + cycles);

@@ -3,8 +3,8 @@
 # native and mingw-w64 toolchains, Wine for the Windows tests, GoogleTest and
 # Google Benchmark, the header-only libraries of the tool, dpkg-dev and file
 # for CPack's Debian packages and their dependencies, clang with its libFuzzer
-# runtime for the fuzz targets, gcovr for the coverage report, OpenOCD for the
-# interop tests, lintian to check the packages, libftdi with libusb for the FTDI
+# runtime for the fuzz targets, gcovr for the coverage report, OpenOCD and
+# openFPGALoader for the interop tests, lintian to check the packages, libftdi with libusb for the FTDI
 # wire, and openFPGALoader and tshark, which judge the simulated FTDI chips.
 # Safe to run again: when every package is present it returns at once without
 # touching apt.

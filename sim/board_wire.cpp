@@ -34,6 +34,12 @@ int32_t BoardWire::shift(const uint32_t *tdi, uint64_t count, uint32_t *tdo) {
 
 void BoardWire::clockPins(const uint32_t *tms, const uint32_t *tdi, uint64_t count, uint32_t *tdo) {
     uint64_t i = 0;
+    if (captured_ && count > 0) {
+        // The first cycle's capture was asked for already.
+        if (tdo != nullptr) setBitAt(tdo, 0, capturedBit_);
+        edge(bitAt(tms, 0), bitAt(tdi, 0));
+        i = 1;
+    }
     while (i < count) {
         if (!isShiftState(chain_.state())) {
             chain_.clock(bitAt(tms, i), bitAt(tdi, i));
@@ -87,26 +93,66 @@ void BoardWire::shiftThroughPath(const uint32_t *tdi, uint64_t count, uint32_t *
         chain_.shiftRun(tdi, count, bits, beyond);
     else
         chain_.shiftStay(tdi, count, bits, beyond);
+    faultAndLate(index, count, &bits, &spare);
+    if (pipelineApart) delay(pipeline_);
+    if (!instructionPath) dot7_.onDataShift(tdi, count, bits);
+}
+
+void BoardWire::faultAndLate(unsigned index, uint64_t count, uint32_t **bits, uint32_t **spare) {
     if (hasPathFault_[index]) {
         switch (pathFault_[index].kind) {
-        case PathFaultKind::StuckAtOne: fillBits(bits, 0, count, true); break;
-        case PathFaultKind::StuckAtZero: fillBits(bits, 0, count, false); break;
+        case PathFaultKind::StuckAtOne: fillBits(*bits, 0, count, true); break;
+        case PathFaultKind::StuckAtZero: fillBits(*bits, 0, count, false); break;
         case PathFaultKind::Broken:
             for (uint64_t i = 0; i < count; ++i) {
                 // xorshift32: noise that no length or pattern explains.
                 noise_ ^= noise_ << 13;
                 noise_ ^= noise_ >> 17;
                 noise_ ^= noise_ << 5;
-                setBitAt(bits, i, noise_ & 1u);
+                setBitAt(*bits, i, noise_ & 1u);
             }
             break;
-        case PathFaultKind::Long: delay(longStage_[index]); break;
+        case PathFaultKind::Long:
+            longStage_[index].shiftThrough(*bits, count, *spare);
+            std::swap(*bits, *spare);
+            break;
         }
     }
-    // The late and unreliable bits of a clock that is too fast, then the pipeline.
-    late_.pass(clock_, bits, count);
-    if (pipelineApart) delay(pipeline_);
-    if (!instructionPath) dot7_.onDataShift(tdi, count, bits);
+    // The late and unreliable bits of a clock that is too fast.
+    late_.pass(clock_, *bits, count);
+}
+
+// One cycle's capture: the chain's TDO through the whole path, pipeline and all.
+bool BoardWire::capture() {
+    if (!isShiftState(chain_.state())) return false;  // TDO not driven
+    if (!captured_) {
+        uint32_t words[2] = {chain_.tdo() ? 1u : 0u, 0};
+        uint32_t *bits = &words[0], *spare = &words[1];
+        faultAndLate(pathIndex(chain_.state() == TapState::ShiftIr), 1, &bits, &spare);
+        if (pipeline_.length() != 0) {
+            pipeline_.shiftThrough(bits, 1, spare);
+            std::swap(bits, spare);
+        }
+        capturedBit_ = (*bits & 1u) != 0;
+        captured_ = true;
+    }
+    return capturedBit_;
+}
+
+void BoardWire::edge(bool tms, bool tdi) {
+    const bool dataShift = chain_.state() == TapState::ShiftDr;
+    if (isShiftState(chain_.state())) capture();  // every shift cycle moves the path once
+    captured_ = false;
+    chain_.clock(tms, tdi);
+    if (dataShift) {
+        const uint32_t in = tdi ? 1u : 0u;
+        dot7_.onDataShift(&in, 1, nullptr);
+    }
+}
+
+void BoardWire::resetTap() {
+    captured_ = false;
+    chain_.reset();
 }
 
 }  // namespace morlo::sim

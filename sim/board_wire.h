@@ -39,6 +39,16 @@ public:
     // through the controller path of that scan path, elsewhere 0 (TDO not
     // driven). Runs of TMS 0 in a Shift state go to the chain word-wide.
     void clockPins(const uint32_t *tms, const uint32_t *tdi, uint64_t count, uint32_t *tdo);
+    // One cycle in two steps, for a client that samples TDO apart from the
+    // rising edge (remote_bitbang): capture() gives what the controller
+    // captures on the coming cycle (in a Shift state it moves the controller
+    // path, once a cycle; asked again before the edge it answers the same
+    // bit), edge() is the rising edge: the chain takes TMS and TDI.
+    // clockPins() after a capture() takes that capture for its first cycle.
+    bool capture();
+    void edge(bool tms, bool tdi);
+    // TRST: the TAP goes to Test-Logic-Reset; the controller path keeps its bits.
+    void resetTap();
 
     const TapChain &chain() const { return chain_; }
     const Dot7Link &dot7() const { return dot7_; }
@@ -49,6 +59,9 @@ private:
     // count shifts of tdi through the chain and the controller path into tdo
     // (may be null); leave: TMS 1 on the last, so the TAP ends in Exit1.
     void shiftThroughPath(const uint32_t *tdi, uint64_t count, uint32_t *tdo, bool leave);
+    // The path fault of the scanned path (index) and the late bits of a clock
+    // too fast, on count bits at *bits; a delay moves them to *spare and swaps.
+    void faultAndLate(unsigned index, uint64_t count, uint32_t **bits, uint32_t **spare);
 
     TapChain chain_;
     Dot7Link dot7_;
@@ -61,6 +74,8 @@ private:
     uint32_t noise_ = 0x2545F491u;            // state of the broken path's noise
     std::vector<uint32_t> scratch_[2];        // the run's bits between the path's delays
     std::vector<uint32_t> pinsIn_, pinsOut_;  // a run of clockPins from bit 0
+    bool captured_ = false;                   // capture() moved the path for the coming cycle
+    bool capturedBit_ = false;
 };
 
 }  // namespace morlo::sim

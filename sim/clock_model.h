@@ -34,7 +34,8 @@ public:
 
     void program(uint32_t program, uint32_t setting);
     // Puts a clock of hz in force that no ClockSetting names: the clock a
-    // probe's own divisor makes. setting() keeps the last programmed setting.
+    // probe's own divisor makes, or the period a served board's client set.
+    // setting() keeps the last programmed setting.
     void runAt(double hz) { hz_ = hz; }
     uint32_t setting() const { return setting_; }
     double hz() const { return hz_; }

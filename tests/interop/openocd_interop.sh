@@ -31,36 +31,8 @@ if ! command -v openocd >/dev/null 2>&1; then
   exit 77
 fi
 
-work=$(mktemp -d)
-server=
-cleanup() {
-  if [ -n "$server" ]; then
-    kill "$server" 2>/dev/null
-    wait "$server" 2>/dev/null
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAILED: $*"
-  for log in "$work"/*.log; do
-    [ -f "$log" ] && { echo "--- $(basename "$log")"; cat "$log"; }
-  done
-  exit 1
-}
-
-# The server prints where it listens on its first line.
-timeout $((4 * limit)) "$morlo" serve "$board" --port 0 >"$work/serve.log" 2>&1 &
-server=$!
-port=
-for _ in $(seq 100); do
-  port=$(sed -n 's/^morlo serve: listening on 127\.0\.0\.1:\([0-9][0-9]*\) .*/\1/p' "$work/serve.log")
-  [ -n "$port" ] && break
-  kill -0 "$server" 2>/dev/null || fail "morlo serve ended before it listened"
-  sleep 0.1
-done
-[ -n "$port" ] || fail "morlo serve did not say where it listens within 10 s"
+. "$folder/../support/serve_board.sh"
+serve_board "$morlo" "$work/serve.log" "$board"
 export MORLO_PORT=$port
 
 # The board's devices nearest TDO first, as the TAP declarations give them.

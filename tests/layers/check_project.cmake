@@ -8,7 +8,7 @@ cmake_minimum_required(VERSION 3.25)
 # and fails naming each include against these rules.
 set(MORLO_PROJECT_FOLDERS
   "sim:"                           # the simulated board
-  "remote:sim"                     # the remote_bitbang wire, over the board's wire
+  "remote:sim"                     # the remote_bitbang and XVC wires, over the board's wire
   "ftdi:sim"                       # the FTDI wire, over the board's wire
   "host:sim"                       # board files, the property vocabulary, the loader
   "simboard:sim host"              # the integrators' simulated-board library

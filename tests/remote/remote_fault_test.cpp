@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "fake_server.h"
 #include "remote/bitbang_client.h"
 #include "remote/bitbang_protocol.h"
 #include "served_board.h"
@@ -21,6 +22,10 @@
 namespace morlo::remote {
 namespace {
 
+using test::connectRaw;
+using test::FakeServer;
+using test::readBytes;
+using test::sendText;
 using Clock = std::chrono::steady_clock;
 
 std::vector<sim::DeviceDescription> twoDevices() {
@@ -30,71 +35,6 @@ std::vector<sim::DeviceDescription> twoDevices() {
     devices[0].idcode = 0x4BA00477;
     devices[1].irLength = 6;
     return devices;
-}
-
-// A server of one client that does what the test tells it with the socket.
-class FakeServer {
-public:
-    using Behaviour = std::function<void(Socket &client)>;
-    explicit FakeServer(Behaviour behaviour) {
-        std::string error;
-        EXPECT_TRUE(listenOn("127.0.0.1", 0, &listener_, &port_, &error)) << error;
-        thread_ = std::thread([this, behaviour] {
-            bool readable = false, writable = false;
-            std::string failure, peer;
-            if (!listener_.waitFor(true, false, 10000, &readable, &writable, &failure) || !readable) return;
-            Socket client;
-            if (acceptFrom(listener_, &client, &peer, &failure)) behaviour(client);
-        });
-    }
-    ~FakeServer() { thread_.join(); }
-    uint16_t port() const { return port_; }
-
-private:
-    Socket listener_;
-    uint16_t port_ = 0;
-    std::thread thread_;
-};
-
-// Reads from the client until count bytes came, it ended, 10 s passed, or
-// (with quietMs) it sent nothing for that long.
-std::string readBytes(Socket &client, std::size_t count, int quietMs = 0) {
-    std::string bytes;
-    const auto end = Clock::now() + std::chrono::seconds(10);
-    while (bytes.size() < count && Clock::now() < end) {
-        bool readable = false, writable = false;
-        std::string error;
-        if (!client.waitFor(true, false, quietMs > 0 ? quietMs : 100, &readable, &writable, &error)) break;
-        if (!readable && quietMs > 0) break;
-        if (!readable) continue;
-        uint8_t buffer[4096];
-        std::size_t got = 0;
-        const std::size_t wanted = std::min(sizeof buffer, count - bytes.size());
-        if (client.receive(buffer, wanted, &got, &error) != Io::Done) break;
-        bytes.append(reinterpret_cast<const char *>(buffer), got);
-    }
-    return bytes;
-}
-
-void sendText(Socket &socket, const std::string &text) {
-    std::size_t moved = 0;
-    std::string error;
-    for (std::size_t sent = 0; sent < text.size(); sent += moved) {
-        bool readable = false, writable = false;
-        ASSERT_TRUE(socket.waitFor(false, true, 5000, &readable, &writable, &error)) << error;
-        ASSERT_NE(
-            socket.send(reinterpret_cast<const uint8_t *>(text.data()) + sent, text.size() - sent, &moved, &error),
-            Io::Failed)
-            << error;
-    }
-}
-
-// A scan of 4000 bits with TDO sampled on every cycle, through the controller.
-int32_t sampledScan(BitbangClient &client) {
-    sim::ScanController controller(client);
-    sim::test::BoardRequests r(controller);
-    std::vector<uint32_t> out(125, 0x5533CCAAu), in(125, 0);
-    return r.shiftInOut(MRL_ENTRY_FROM_CURRENT, MRL_REGISTER_DATA, MRL_TAP_RUN_TEST_IDLE, 4000, out.data(), in.data());
 }
 
 struct ClientFault {
@@ -144,7 +84,7 @@ TEST(RemoteClientFaults, EachServerFaultEndsTheRequestWithItsCodeAndPlace) {
         options.repliesInFlight = 10;
         ASSERT_EQ(client.connect("127.0.0.1", server.port(), options), 0) << fault.name << ": " << client.failure();
         const auto start = Clock::now();
-        EXPECT_EQ(sampledScan(client), fault.code) << fault.name << ": " << client.failure();
+        EXPECT_EQ(test::capturedScan(client), fault.code) << fault.name << ": " << client.failure();
         const std::string place = "127.0.0.1:" + std::to_string(server.port()) + ": ";
         EXPECT_EQ(client.failure().rfind(place, 0), 0u) << fault.name << ": " << client.failure();
         bool named = false;
@@ -152,7 +92,7 @@ TEST(RemoteClientFaults, EachServerFaultEndsTheRequestWithItsCodeAndPlace) {
             named = named || client.failure().find(failure) != std::string::npos;
         EXPECT_TRUE(named) << fault.name << ": " << client.failure();
         // Once failed, the client answers the same code without touching the wire.
-        EXPECT_EQ(sampledScan(client), fault.code) << fault.name;
+        EXPECT_EQ(test::capturedScan(client), fault.code) << fault.name;
         // No hang: well within the 10 s a fake server waits at most.
         EXPECT_LT(Clock::now() - start, std::chrono::seconds(8)) << fault.name;
     }
@@ -234,7 +174,7 @@ TEST(RemoteClientFaults, TheRunsWatchEndsAWaitingRequest) {
             std::this_thread::sleep_for(std::chrono::milliseconds(watchCase.interruptAfterMs));
             watch.interrupted = true;
         });
-        EXPECT_EQ(sampledScan(client), watchCase.code) << watchCase.name << ": " << client.failure();
+        EXPECT_EQ(test::capturedScan(client), watchCase.code) << watchCase.name << ": " << client.failure();
         interrupting.join();
         EXPECT_NE(client.failure().find(watchCase.failure), std::string::npos)
             << watchCase.name << ": " << client.failure();
@@ -257,7 +197,7 @@ TEST(RemoteClientFaults, AnUnrequestedByteFailsTheScanOrTheFinish) {
         ClientOptions options;
         options.repliesInFlight = 10;
         ASSERT_EQ(client.connect("127.0.0.1", server.port(), options), 0) << surplus.name << ": " << client.failure();
-        int32_t result = sampledScan(client);
+        int32_t result = test::capturedScan(client);
         if (result == 0) result = client.finish();
         EXPECT_EQ(result, RemoteUnrequestedReply) << surplus.name << ": " << client.failure();
         EXPECT_NE(client.failure().find("1 unrequested bytes after reply "), std::string::npos)
@@ -267,44 +207,12 @@ TEST(RemoteClientFaults, AnUnrequestedByteFailsTheScanOrTheFinish) {
     FakeServer server(scripted(-1));
     BitbangClient client;
     ASSERT_EQ(client.connect("127.0.0.1", server.port()), 0) << client.failure();
-    EXPECT_EQ(sampledScan(client), 0) << client.failure();
+    EXPECT_EQ(test::capturedScan(client), 0) << client.failure();
     EXPECT_EQ(client.finish(), 0) << client.failure();
 }
 
 TEST(RemoteClientFaults, ARefusedConnectNamesTheEndpoint) {
-    uint16_t port = 0;
-    {
-        Socket listener;
-        std::string error;
-        ASSERT_TRUE(listenOn("127.0.0.1", 0, &listener, &port, &error)) << error;
-    }  // closed: nothing listens on the port now
-    BitbangClient client;
-    EXPECT_EQ(client.connect("127.0.0.1", port), RemoteConnectFailed);
-    EXPECT_EQ(client.failure().rfind("127.0.0.1:" + std::to_string(port) + ": connection refused", 0), 0u)
-        << client.failure();
-    EXPECT_EQ(sampledScan(client), RemoteConnectFailed);
-}
-
-// A raw client of the served board.
-Socket connectRaw(uint16_t port) {
-    Socket socket;
-    std::string error;
-    EXPECT_EQ(connectTo("127.0.0.1", port, 5000, &socket, &error), Connect::Done) << error;
-    return socket;
-}
-
-// After each misbehaving client, a sound one is served: the IDCODE of device 0
-// comes out behind the bypass bit of device 1.
-void expectServed(uint16_t port) {
-    BitbangClient client;
-    ASSERT_EQ(client.connect("127.0.0.1", port), 0) << client.failure();
-    sim::ScanController controller(client);
-    sim::test::BoardRequests r(controller);
-    ASSERT_EQ(r.move(MRL_EXIT_SHORTEST, MRL_TAP_TEST_LOGIC_RESET), 0) << client.failure();
-    uint32_t out[2] = {0, 0}, in[2] = {0, 0};
-    ASSERT_EQ(r.shiftInOut(MRL_ENTRY_FROM_CURRENT, MRL_REGISTER_DATA, MRL_TAP_RUN_TEST_IDLE, 33, out, in), 0)
-        << client.failure();
-    EXPECT_EQ(in[0] >> 1 | (in[1] & 1u) << 31, 0x4BA00477u);
+    test::expectRefusedConnect<BitbangClient>(RemoteConnectFailed);
 }
 
 TEST(RemoteServerFaults, GarbageEndsThatClientWithTheByteAndItsOffset) {
@@ -317,14 +225,14 @@ TEST(RemoteServerFaults, GarbageEndsThatClientWithTheByteAndItsOffset) {
         EXPECT_TRUE(account.protocolError);
         EXPECT_EQ(account.ending, "byte 0x0A at offset 6 is not part of the remote_bitbang protocol");
     }
-    expectServed(served.port());
+    test::expectServed<BitbangClient>(served.port());
 }
 
 TEST(RemoteServerFaults, AClientThatConnectsAndLeavesIsForgotten) {
     test::ServedBoard served(twoDevices());
     { Socket leaving = connectRaw(served.port()); }
     EXPECT_EQ(served.client(0).ending, "the client ended the connection");
-    expectServed(served.port());
+    test::expectServed<BitbangClient>(served.port());
 }
 
 // A client that asks for replies and never reads them: the server stops
@@ -353,7 +261,7 @@ TEST(RemoteServerFaults, AFloodWithoutReadingIsBoundedAndDropped) {
         EXPECT_LE(account.mostPending, 2 * MaxPendingReplies);
         EXPECT_LT(account.bytesRead, sent);  // the rest waited in the sockets, not in the server
     }
-    expectServed(served.port());
+    test::expectServed<BitbangClient>(served.port());
 }
 
 }  // namespace

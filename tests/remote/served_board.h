@@ -1,5 +1,6 @@
-// A remote_bitbang server on loopback in a thread of the test program, serving
-// a simulated board's chain, and the accounts of the clients it served.
+// A server on loopback in a thread of the test program (remote_bitbang, or
+// XVC with ServedXvcBoard), serving a simulated board, and the accounts of
+// the clients it served.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,13 +14,14 @@
 #include <vector>
 
 #include "remote/bitbang_server.h"
+#include "remote/xvc_server.h"
 
 namespace morlo::remote::test {
 
-class ServedBoard {
+template <typename Server, typename Board>
+class Served {
 public:
-    explicit ServedBoard(const std::vector<sim::DeviceDescription> &devices, int stallTimeoutMs = 60000)
-        : server_(devices) {
+    explicit Served(const Board &board, int stallTimeoutMs = 60000) : server_(board) {
         ServerOptions options;
         options.stallTimeoutMs = stallTimeoutMs;
         std::string error;
@@ -43,12 +45,12 @@ public:
             EXPECT_TRUE(served) << failure;
         });
     }
-    ~ServedBoard() {
+    ~Served() {
         stop_ = true;
         if (thread_.joinable()) thread_.join();
     }
-    ServedBoard(const ServedBoard &) = delete;
-    ServedBoard &operator=(const ServedBoard &) = delete;
+    Served(const Served &) = delete;
+    Served &operator=(const Served &) = delete;
 
     uint16_t port() const { return server_.port(); }
 
@@ -67,7 +69,7 @@ public:
     }
 
 private:
-    BitbangServer server_;
+    Server server_;
     bool listening_ = false;
     std::atomic<bool> stop_{false};
     std::thread thread_;
@@ -76,5 +78,9 @@ private:
     std::vector<std::string> log_;
     std::vector<ClientAccount> accounts_;
 };
+
+using ServedBoard = Served<BitbangServer, std::vector<sim::DeviceDescription>>;
+using ServedRbbBoard = Served<BitbangServer, sim::BoardDescription>;
+using ServedXvcBoard = Served<XvcServer, sim::BoardDescription>;
 
 }  // namespace morlo::remote::test

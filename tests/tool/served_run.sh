@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Runs morlo against a `morlo serve` started for the run, and checks both.
 #
-#   served_run.sh --server MORLO --board BOARD [--status N] [--expect REGEX]...
+#   served_run.sh --server MORLO --board BOARD [--protocol rbb|xvc] [--status N] [--expect REGEX]...
 #                 [--signal SIGNAL --after SECONDS [--within SECONDS]] -- CLIENT ARGS...
 #
-# The server listens on a free loopback port; @PORT@ in the client's
+# The server (of --protocol, default rbb) listens on a free loopback port; @PORT@ in the client's
 # arguments becomes that port. The client must end with status N (default 0)
 # within 120 s and its output match every REGEX. With --signal the server gets
 # SIGNAL that many seconds after the client connected (KILL: killed mid-run;
@@ -13,12 +13,13 @@
 # the server must then end cleanly on SIGTERM. Status 77 (skipped): no server
 # program (the Windows build uses the Linux build's).
 set -u
-server="" board="" status=0 signal="" after=0 within=60
+server="" board="" protocol=rbb status=0 signal="" after=0 within=60
 expect=()
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do
   case "$1" in
     --server) server=$2; shift 2 ;;
     --board) board=$2; shift 2 ;;
+    --protocol) protocol=$2; shift 2 ;;
     --status) status=$2; shift 2 ;;
     --expect) expect+=("$2"); shift 2 ;;
     --signal) signal=$2; shift 2 ;;
@@ -34,7 +35,7 @@ fi
 work=$(mktemp -d)
 trap 'kill -KILL $serverPid 2>/dev/null; rm -rf "$work"' EXIT
 
-"$server" serve "$board" --port 0 >"$work/serve.out" 2>"$work/serve.err" &
+"$server" serve "$board" --protocol "$protocol" --port 0 >"$work/serve.out" 2>"$work/serve.err" &
 serverPid=$!
 port=""
 for _ in $(seq 100); do

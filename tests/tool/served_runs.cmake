@@ -10,10 +10,17 @@ else()
   set(served_server $<TARGET_FILE:morlo>)
 endif()
 
-# morlo_served_test(NAME STATUS [SIGNAL signal AFTER seconds WITHIN seconds] ARGS ... EXPECT regex ...)
+# morlo_served_test(NAME STATUS [PROTOCOL rbb|xvc] [BOARD file] [SIGNAL signal AFTER seconds WITHIN seconds]
+#                   ARGS ... EXPECT regex ...)
 function(morlo_served_test name status)
-  cmake_parse_arguments(run "" "SIGNAL;AFTER;WITHIN" "ARGS;EXPECT" ${ARGN})
-  set(options --server ${served_server} --board ${boards}/default.toml --status ${status})
+  cmake_parse_arguments(run "" "SIGNAL;AFTER;WITHIN;PROTOCOL;BOARD" "ARGS;EXPECT" ${ARGN})
+  if(NOT run_PROTOCOL)
+    set(run_PROTOCOL rbb)
+  endif()
+  if(NOT run_BOARD)
+    set(run_BOARD ${boards}/default.toml)
+  endif()
+  set(options --server ${served_server} --board ${run_BOARD} --protocol ${run_PROTOCOL} --status ${status})
   foreach(pattern IN LISTS run_EXPECT)
     list(APPEND options --expect ${pattern})
   endforeach()
@@ -64,3 +71,45 @@ morlo_tool_test(remote_with_fault 2 ARGS connect --target rbb://127.0.0.1:5555 -
   EXPECT "--fault changes the simulated board")
 morlo_tool_test(serve_bad_address 2 ARGS serve --listen 300.1.2.3 EXPECT "cannot listen on 300\\.1\\.2\\.3:0")
 morlo_tool_test(serve_no_devices 2 ARGS serve ${broken}/no_devices.toml EXPECT "no_devices.toml: the board has no devices to serve")
+
+# Over XVC: the clock search sets the served board's TCK, so the connect
+# finds the board's limit of 11 MHz (the fastest pass at or below it, the
+# lowest failure above it) and names the clock the server set.
+set(xvc --target xvc://127.0.0.1:@PORT@)
+morlo_served_test(xvc_connect 0 PROTOCOL xvc ARGS connect ${xvc}
+  EXPECT "target +xvc://127\\.0\\.0\\.1:[0-9]+" "instruction path +17 bits" "fastest pass +11 MHz \\(3,24\\)"
+         "lowest failure +11.125 MHz \\(3,25\\)" "clock the wire set +9.80392157 MHz"
+         "note: TCK requested 9.875 MHz, set 9.80392157 MHz by xvc://127\\.0\\.0\\.1:[0-9]+ \\(a period of 102 ns\\)"
+         "Verdict: sound")
+morlo_served_test(xvc_connect_json 0 PROTOCOL xvc ARGS connect ${xvc} --json
+  EXPECT "\"wire_clock_hz\": 9803921.56862745" "\"code\": 0")
+morlo_served_test(xvc_server_killed 1 PROTOCOL xvc SIGNAL KILL AFTER 0.3 WITHIN 10
+  ARGS connect ${xvc} --set KOVIT.TCLK_SCAN_BITS=524288 --set KOVIT.TCLK_ADVANCE=1 --progress-timeout 20
+  EXPECT "Result: code -50[0-9]" "problem +the connection to xvc://127\\.0\\.0\\.1:[0-9]+ failed"
+         "note: 127\\.0\\.0\\.1:[0-9]+: the (server ended the connection|connection was reset).* after [0-9]+ bytes sent")
+morlo_tool_test(xvc_refused 1 ARGS connect --target xvc://127.0.0.1:1
+  EXPECT "code -9320: the XVC server could not be reached" "127\\.0\\.0\\.1:1: connection refused")
+morlo_tool_test(xvc_bad_target 2 ARGS scan --target xvc://[::1 EXPECT "expected rbb://HOST:PORT or xvc://HOST.:PORT.")
+morlo_tool_test(serve_bad_protocol 2 ARGS serve --protocol jtag EXPECT "--protocol")
+
+# Served boards look as they do locally: the chain view of every example
+# board and of a six-device board, and the connect's verdict (clock_off
+# aside: no remote wire carries the controller's clock measurement, which is
+# what finds that board's clock off). remote_bitbang carries no clock, so its
+# connect is compared on boards whose search the clock cannot tell apart.
+if(NOT CMAKE_CROSSCOMPILING)
+  set(six_devices ${PROJECT_SOURCE_DIR}/tests/interop/six_devices.toml)
+  set(xvc_scan_boards ${boards}/clock_off.toml ${boards}/default.toml ${boards}/dot7.toml ${boards}/stuck_path.toml
+      ${six_devices})
+  set(xvc_connect_boards ${boards}/default.toml ${boards}/dot7.toml ${boards}/stuck_path.toml ${six_devices})
+  set(rbb_scan_boards ${xvc_scan_boards})
+  set(rbb_connect_boards ${boards}/dot7.toml ${boards}/stuck_path.toml ${six_devices})
+  foreach(protocol rbb xvc)
+    foreach(command scan connect)
+      add_test(NAME tool.served_agrees.${protocol}_${command}
+        COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/served_agrees.sh $<TARGET_FILE:morlo> ${protocol} ${command}
+                ${${protocol}_${command}_boards})
+      set_tests_properties(tool.served_agrees.${protocol}_${command} PROPERTIES TIMEOUT 300)
+    endforeach()
+  endforeach()
+endif()

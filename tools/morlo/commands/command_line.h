@@ -27,6 +27,8 @@ struct CommandLine {
     std::string target;     // empty: the board file's simulated board
     WireOptions wire;
     remote::ServerOptions serve;
+    std::string protocol = "rbb";  // serve: rbb or xvc
+    bool portGiven = false;        // serve: --port was given
 };
 
 // Prints "morlo: message" on stderr; the exit status of bad usage.

@@ -65,7 +65,11 @@ const std::vector<CommandRow> &commandTable() {
          false, [](const CommandLine &line, const LoadedTool *) { return showProperties(line); }},
         {"board-keys", "list the [target] keys of board files and the controller kinds", MarkdownOption, false,
          [](const CommandLine &line, const LoadedTool *) { return showBoardKeys(line); }},
-        {"serve", "serve the board's simulated chain to a remote_bitbang client (OpenOCD, morlo)",
+        {"serve",
+         "serve the board's simulated board to a remote_bitbang client (OpenOCD, morlo) or, with --protocol xvc, an "
+         "XVC client (openFPGALoader, Vivado, morlo), its path faults and extra bits with it; neither protocol "
+         "carries the IEEE 1149.7 adapter, and remote_bitbang carries no clock (an XVC client sets the board's "
+         "TCK)",
          BoardArgument | ServeOptions, false,
          [](const CommandLine &line, const LoadedTool *) { return serveCommand(line); }},
     };

@@ -31,7 +31,12 @@ void addTargetOptions(CLI::App *command, CommandLine *line) {
 }
 
 void addServeOptions(CLI::App *command, CommandLine *line) {
-    command->add_option("--port", line->serve.port, "the TCP port (default 0: a free one, printed)")->type_name("N");
+    command->add_option("--protocol", line->protocol, "rbb (remote_bitbang, the default) or xvc")
+        ->type_name("rbb|xvc")
+        ->check(CLI::IsMember({"rbb", "xvc"}));
+    command->add_option("--port", line->serve.port, "the TCP port (default 2542 for xvc, else 0: a free one, printed)")
+        ->type_name("N")
+        ->each([line](const std::string &) { line->portGiven = true; });
     command
         ->add_option("--listen", line->serve.address,
                      "the address to listen on (default 127.0.0.1; 0.0.0.0 or :: serves every network)")

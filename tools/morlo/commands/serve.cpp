@@ -4,6 +4,9 @@
 #include <csignal>
 #include <iostream>
 
+#include "remote/xvc_protocol.h"
+#include "remote/xvc_server.h"
+
 namespace morlo::tool {
 namespace {
 
@@ -11,14 +14,9 @@ std::atomic<bool> stopRequested{false};
 
 extern "C" void requestStop(int) { stopRequested = true; }
 
-}  // namespace
-
-int serveBoard(const host::BoardFile &board, const remote::ServerOptions &options) {
-    if (board.target.devices.empty()) {
-        std::cerr << "morlo: " << board.path << ": the board has no devices to serve\n";
-        return 2;
-    }
-    remote::BitbangServer server(board.target.devices);
+template <typename Server>
+int serveWith(Server &server, const host::BoardFile &board, const remote::ServerOptions &options,
+              ServedProtocol protocol) {
     std::string error;
     if (!server.listen(options, &error)) {
         std::cerr << "morlo: cannot listen on " << options.address << ":" << options.port << ": " << error << "\n";
@@ -29,7 +27,9 @@ int serveBoard(const host::BoardFile &board, const remote::ServerOptions &option
     // The first line says where to connect; scripts read the port from it.
     const bool ipv6 = options.address.find(':') != std::string::npos;
     std::cout << "morlo serve: listening on " << (ipv6 ? "[" + options.address + "]" : options.address) << ":"
-              << server.port() << " (" << board.path << ", " << board.target.devices.size() << " devices)" << std::endl;
+              << server.port() << " (" << board.path << ", " << board.target.devices.size()
+              << (board.target.devices.size() == 1 ? " device, " : " devices, ") << servedCarries(protocol) << ")"
+              << std::endl;
     const bool served = server.serve(
         stopRequested, [](const std::string &line) { std::cerr << "morlo serve: " << line << std::endl; }, {}, &error);
     if (!served) {
@@ -40,11 +40,35 @@ int serveBoard(const host::BoardFile &board, const remote::ServerOptions &option
     return 0;
 }
 
+}  // namespace
+
+std::string servedCarries(ServedProtocol protocol) {
+    if (protocol == ServedProtocol::Xvc)
+        return "XVC: TCK set by the client within the controller's range; not carried: the IEEE 1149.7 adapter";
+    return "remote_bitbang: not carried: the clock, the IEEE 1149.7 adapter";
+}
+
+int serveBoard(const host::BoardFile &board, const remote::ServerOptions &options, ServedProtocol protocol) {
+    if (board.target.devices.empty()) {
+        std::cerr << "morlo: " << board.path << ": the board has no devices to serve\n";
+        return 2;
+    }
+    if (protocol == ServedProtocol::Xvc) {
+        remote::XvcServer server(board.target);
+        return serveWith(server, board, options, protocol);
+    }
+    remote::BitbangServer server(board.target);
+    return serveWith(server, board, options, protocol);
+}
+
 int serveCommand(const CommandLine &line) {
     host::BoardFile board;
     std::string error;
     if (!readBoard(line, &board, &error)) return usageError(error);
-    return serveBoard(board, line.serve);
+    const bool xvc = line.protocol == "xvc";
+    remote::ServerOptions options = line.serve;
+    if (xvc && !line.portGiven) options.port = remote::XvcDefaultPort;
+    return serveBoard(board, options, xvc ? ServedProtocol::Xvc : ServedProtocol::Bitbang);
 }
 
 }  // namespace morlo::tool

@@ -72,7 +72,7 @@ std::vector<BoardFact> boardFacts(const sim::ScanController &board, bool dot7) {
     };
     if (wireClock)
         facts.insert(facts.begin() + 1, {"wire_clock_hz", "TCK on the wire", board.wireClockHz(), "",
-                                         formatHz(board.wireClockHz()) + " (the nearest the probe sets at or below)"});
+                                         formatHz(board.wireClockHz())});
     if (!board.failureReports().empty()) {
         std::string codes;
         for (std::int32_t code : board.failureReports()) codes += (codes.empty() ? "" : ", ") + std::to_string(code);

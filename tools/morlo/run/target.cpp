@@ -7,24 +7,32 @@
 
 namespace morlo::tool {
 
-bool parseRemoteTarget(const std::string &text, std::string *host, uint16_t *port, std::string *error) {
-    const std::string usage = "--target '" + text + "': expected rbb://HOST:PORT, for example rbb://127.0.0.1:5555";
-    const std::string scheme = RemoteScheme;
-    if (text.compare(0, scheme.size(), scheme) != 0) return *error = usage, false;
-    const std::string rest = text.substr(scheme.size());
+bool parseHostPort(const std::string &text, const char *scheme, uint16_t defaultPort, std::string *host, uint16_t *port,
+                   std::string *error) {
+    const std::string prefix = scheme;
+    const std::string form = prefix + (defaultPort != 0 ? "HOST[:PORT]" : "HOST:PORT");
+    const std::string usage = "--target '" + text + "': expected " + form + ", for example " + prefix +
+                              "127.0.0.1:" + std::to_string(defaultPort != 0 ? defaultPort : 5555);
+    if (text.compare(0, prefix.size(), prefix) != 0) return *error = usage, false;
+    const std::string rest = text.substr(prefix.size());
     std::size_t colon = std::string::npos;
     if (!rest.empty() && rest.front() == '[') {
         const std::size_t close = rest.find(']');
-        if (close == std::string::npos || close + 1 >= rest.size() || rest[close + 1] != ':')
+        if (close == std::string::npos || (close + 1 < rest.size() && rest[close + 1] != ':'))
             return *error = usage, false;
         *host = rest.substr(1, close - 1);
-        colon = close + 1;
+        if (close + 1 < rest.size()) colon = close + 1;
     } else {
         colon = rest.rfind(':');
-        if (colon == std::string::npos || rest.find(':') != colon) return *error = usage, false;
+        if (colon != std::string::npos && rest.find(':') != colon) return *error = usage, false;
         *host = rest.substr(0, colon);
     }
     if (host->empty()) return *error = usage, false;
+    if (colon == std::string::npos) {
+        if (defaultPort == 0) return *error = usage, false;
+        *port = defaultPort;
+        return true;
+    }
     const std::string digits = rest.substr(colon + 1);
     char *end = nullptr;
     errno = 0;

@@ -1,7 +1,7 @@
 // Where a run's scan controller drives its JTAG chain: the simulated board of
 // the board file (the default), or an outside target named by --target, whose
 // scheme (target_schemes.h) says which wire reaches it: rbb://HOST:PORT, a
-// remote_bitbang server. With an outside target the board file gives only its
+// remote_bitbang server, or xvc://HOST[:PORT], an XVC server. With an outside target the board file gives only its
 // [properties]; its [target] table is not used, and the run's notes say so.
 //
 //   tool::Target target;
@@ -21,10 +21,13 @@
 namespace morlo::tool {
 
 constexpr const char *RemoteScheme = "rbb://";
+constexpr const char *XvcScheme = "xvc://";
 
-// Reads "rbb://HOST:PORT" (HOST a name, an IPv4 address or [IPv6]); false
-// with a message naming what is wrong.
-bool parseRemoteTarget(const std::string &text, std::string *host, uint16_t *port, std::string *error);
+// Reads "SCHEME HOST:PORT" (HOST a name, an IPv4 address or [IPv6]; the
+// port may be left out when defaultPort is not 0); false with a message
+// naming what is wrong.
+bool parseHostPort(const std::string &text, const char *scheme, uint16_t defaultPort, std::string *host, uint16_t *port,
+                   std::string *error);
 
 class Target {
 public:

@@ -3,6 +3,8 @@
 #include "ftdi/ftdi_result.h"
 #include "ftdi/usb_probe.h"
 #include "remote/bitbang_client.h"
+#include "remote/xvc_client.h"
+#include "remote/xvc_protocol.h"
 #include "tools/morlo/run/target.h"
 
 namespace morlo::tool {
@@ -24,13 +26,13 @@ private:
 bool checkBitbang(const std::string &url, std::string *error) {
     std::string host;
     uint16_t port = 0;
-    return parseRemoteTarget(url, &host, &port, error);
+    return parseHostPort(url, RemoteScheme, 0, &host, &port, error);
 }
 
 int32_t openBitbang(const std::string &url, const WireOptions &options, std::unique_ptr<OutsideWire> *wire) {
     std::string host, error;
     uint16_t port = 0;
-    if (!parseRemoteTarget(url, &host, &port, &error)) return remote::RemoteConnectFailed;
+    if (!parseHostPort(url, RemoteScheme, 0, &host, &port, &error)) return remote::RemoteConnectFailed;
     auto bitbang = std::make_unique<BitbangWire>();
     remote::ClientOptions client;
     client.connectTimeoutMs = static_cast<int>(options.connectTimeout * 1000);
@@ -71,6 +73,39 @@ int32_t openFtdi(const std::string &url, const WireOptions &options, std::unique
     return code;
 }
 
+// ---- xvc:// : an XVC server, whose TCK the clock setting sets ----
+
+class XvcWire final : public OutsideWire {
+public:
+    sim::ScanWire &wire() override { return client_; }
+    std::string describe() const override { return std::string(XvcScheme) + client_.endpoint(); }
+    std::string failure() const override { return client_.failure(); }
+    double clockFor(double hz) const override { return client_.clockFor(hz); }
+    remote::XvcClient &client() { return client_; }
+
+private:
+    remote::XvcClient client_;
+};
+
+bool checkXvc(const std::string &url, std::string *error) {
+    std::string host;
+    uint16_t port = 0;
+    return parseHostPort(url, XvcScheme, remote::XvcDefaultPort, &host, &port, error);
+}
+
+int32_t openXvc(const std::string &url, const WireOptions &options, std::unique_ptr<OutsideWire> *wire) {
+    std::string host, error;
+    uint16_t port = 0;
+    if (!parseHostPort(url, XvcScheme, remote::XvcDefaultPort, &host, &port, &error)) return remote::XvcConnectFailed;
+    auto xvc = std::make_unique<XvcWire>();
+    remote::XvcClientOptions client;
+    client.connectTimeoutMs = static_cast<int>(options.connectTimeout * 1000);
+    client.progressTimeoutMs = static_cast<int>(options.progressTimeout * 1000);
+    const int32_t code = xvc->client().connect(host, port, client);
+    *wire = std::move(xvc);
+    return code;
+}
+
 }  // namespace
 
 const std::vector<TargetScheme> &targetSchemes() {
@@ -78,6 +113,8 @@ const std::vector<TargetScheme> &targetSchemes() {
         {RemoteScheme, "rbb://HOST:PORT", "a remote_bitbang server", checkBitbang, openBitbang},
         {ftdi::FtdiScheme, "ftdi://[VID:PID][/INTERFACE][?serial=S&index=N&layout=VALUE,DIRECTION&adaptive=on]",
          "a USB probe with an FTDI MPSSE chip (default 0403:6010, interface A; Linux builds)", checkFtdi, openFtdi},
+        {XvcScheme, "xvc://HOST[:PORT]", "an XVC server, port 2542 unless given; the clock search sets its TCK",
+         checkXvc, openXvc},
     };
     return schemes;
 }

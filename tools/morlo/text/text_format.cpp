@@ -8,6 +8,7 @@
 #include "morlo/clock_records.h"
 #include "morlo/result_codes.h"
 #include "remote/bitbang_client.h"
+#include "remote/xvc_client.h"
 #include "sim/board.h"
 
 namespace morlo::tool {
@@ -28,6 +29,7 @@ const char *meaningOf(std::int32_t code) {
     if (const char *meaning = host::boardSourceResultMeaning(code)) return meaning;
     if (const char *meaning = remote::remoteResultMeaning(code)) return meaning;
     if (const char *meaning = ftdi::ftdiResultMeaning(code)) return meaning;
+    if (const char *meaning = remote::xvcResultMeaning(code)) return meaning;
     for (const CodeMeaning &known : ControllerCodes)
         if (known.code == code) return known.meaning;
     return nullptr;
