@@ -27,6 +27,8 @@ fail() {
 serve_board() {
   local morlo=$1 log=$2 board=$3
   shift 3
+  # Emptied first: a log left by an earlier server must not name its port.
+  : >"$log"
   timeout 240 "$morlo" serve "$board" --port 0 "$@" >"$log" 2>&1 &
   server=$!
   port=

@@ -13,12 +13,13 @@ shift 3
 . "$(dirname "$0")/../support/serve_board.sh"
 
 # The part of a report that must agree: the chain view for scan; the
-# result, verdict and problems for connect.
+# result, the verdict and its problems for connect (its clocks aside: a wire
+# with a clock of its own names the TCK it set, one without names none).
 part() {
   if [ "$command" = scan ]; then
     awk '/^Chain/ { on = 1; print; next } on && /^  / { print; next } { on = 0 }' "$1"
   else
-    sed -n '/^Result:/,$p' "$1"
+    sed -n '/^Result:/,$p' "$1" | grep -E '^(Result|Verdict)|^  (problem|  )'
   fi
 }
 

@@ -77,12 +77,13 @@ morlo_tool_test(serve_no_devices 2 ARGS serve ${broken}/no_devices.toml EXPECT "
 # lowest failure above it) and names the clock the server set.
 set(xvc --target xvc://127.0.0.1:@PORT@)
 morlo_served_test(xvc_connect 0 PROTOCOL xvc ARGS connect ${xvc}
-  EXPECT "target +xvc://127\\.0\\.0\\.1:[0-9]+" "instruction path +17 bits" "fastest pass +11 MHz \\(3,24\\)"
-         "lowest failure +11.125 MHz \\(3,25\\)" "clock the wire set +9.80392157 MHz"
-         "note: TCK requested 9.875 MHz, set 9.80392157 MHz by xvc://127\\.0\\.0\\.1:[0-9]+ \\(a period of 102 ns\\)"
-         "Verdict: sound")
+  EXPECT "target +xvc://127\\.0\\.0\\.1:[0-9]+" "instruction path +17 bits"
+         "fastest pass +11 MHz \\(3,24\\) programmed, TCK 10.989011 MHz on the wire"
+         "lowest failure +11.125 MHz \\(3,25\\) programmed, TCK 11.1111111 MHz on the wire"
+         "chosen clock +9.875 MHz \\(3,15\\) programmed, TCK 9.80392157 MHz on the wire"
+         "TCK on the wire +9.80392157 MHz" "Verdict: sound")
 morlo_served_test(xvc_connect_json 0 PROTOCOL xvc ARGS connect ${xvc} --json
-  EXPECT "\"wire_clock_hz\": 9803921.56862745" "\"code\": 0")
+  EXPECT "\"wire_clock_hz\": 9803921.56862745" "\"chosen\": 9803921.56862745" "\"code\": 0")
 morlo_served_test(xvc_server_killed 1 PROTOCOL xvc SIGNAL KILL AFTER 0.3 WITHIN 10
   ARGS connect ${xvc} --set KOVIT.TCLK_SCAN_BITS=524288 --set KOVIT.TCLK_ADVANCE=1 --progress-timeout 20
   EXPECT "Result: code -50[0-9]" "problem +the connection to xvc://127\\.0\\.0\\.1:[0-9]+ failed"
