@@ -1,6 +1,7 @@
 #include "remote/server_loop.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace morlo::remote {
@@ -9,8 +10,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t ReadSize = 1 << 20;
-constexpr int SocketBufferBytes = 1 << 22;
 constexpr int PollMs = 100;
+constexpr int AcceptsAtOnce = 64;
 
 bool reached(Clock::time_point since, Clock::time_point now, int timeoutMs) {
     return timeoutMs > 0 && now - since >= std::chrono::milliseconds(timeoutMs);
@@ -67,6 +68,8 @@ void ServerLoop::Session::run(const std::atomic<bool> &stop, const Log &log) {
     Clock::time_point lastIn = start;     // the last byte from the client
     Clock::time_point lastTaken = start;  // the last time the client took a reply, or had none waiting
     uint64_t received = 0;
+    constexpr std::size_t NotKnown = SIZE_MAX;
+    std::size_t lastQueued = NotKnown;  // sent but not yet taken, when last looked at
     std::string error;
     for (;;) {
         if (stop) return void(account_.ending = "the server was stopped");
@@ -78,16 +81,24 @@ void ServerLoop::Session::run(const std::atomic<bool> &stop, const Log &log) {
                                {&loop_.listener_, true, false}};
         if (!waitForAny(waits, 2, PollMs, &error))
             return void(account_.ending = "waiting for the client failed: " + error);
-        if (waits[1].readable) loop_.admit(log, true, &error);
-        // A send is tried on every turn, not only when the socket reports
-        // room: a slow reader frees room a little at a time, less than the
-        // system waits for before it reports the socket writable, and is
-        // judged by whether it takes replies at all.
+        if (waits[1].readable) loop_.admit(log, true);
+        // A slow reader is judged by whether it takes replies at all: a send
+        // is tried on every turn, not only when the socket reports room (a
+        // slow reader frees room a little at a time, less than the system
+        // waits for before it says so), and where the system tells how much
+        // of what was sent the client has not taken yet, that going down is
+        // progress too (the room freed may be too little for a send).
         const Clock::time_point now = Clock::now();
         bool moved = false;
         if (pending() > 0 && !flush(&error, &moved))
             return void(account_.ending = "sending to the client failed: " + error);
-        if (moved || pending() == 0) lastTaken = now;
+        if (moved || pending() == 0) {
+            lastTaken = now;
+            lastQueued = NotKnown;
+        } else if (std::size_t queued = 0; socket_.queuedToSend(&queued)) {
+            if (queued < lastQueued && lastQueued != NotKnown) lastTaken = now;
+            lastQueued = queued;
+        }
         if (reached(lastTaken, now, options.stallTimeoutMs))
             return void(account_.ending = "the client left " + std::to_string(pending()) + " replies unread for " +
                                           std::to_string(options.stallTimeoutMs) + " ms");
@@ -154,26 +165,35 @@ bool ServerLoop::listen(const ServerOptions &options, std::string *error) {
     return listenOn(options_.address, options_.port, &listener_, &port_, error);
 }
 
-// Accepts a client that knocks: it waits its turn, or is turned away when the
-// backlog is full.
-bool ServerLoop::admit(const Log &log, bool serving, std::string *error) {
-    Waiting client;
-    if (!acceptFrom(listener_, &client.socket, &client.peer, error)) {
-        log("a client could not be accepted: " + *error);
-        return false;
+// Accepts the clients that knock (the listener is readable), a bounded number
+// at a time, so that the system's own queue stays short: each waits its turn,
+// or is turned away when the backlog is full.
+void ServerLoop::admit(const Log &log, bool serving) {
+    std::string error;
+    for (int accepted = 0; accepted < AcceptsAtOnce; ++accepted) {
+        if (accepted > 0) {
+            bool readable = false, writable = false;
+            if (!listener_.waitFor(true, false, 0, &readable, &writable, &error) || !readable) return;
+        }
+        Waiting client;
+        if (!acceptFrom(listener_, &client.socket, &client.peer, &error)) {
+            log("a client could not be accepted: " + error);
+            return;
+        }
+        // Not serving, the first one waiting is the next served, not part of the backlog.
+        const bool busy = serving || !waiting_.empty();
+        if (waiting_.size() >= options_.backlog + (serving ? 0 : 1)) {
+            log("client " + client.peer + " turned away: " + std::to_string(options_.backlog) +
+                " clients wait already (the backlog)");
+            continue;  // closed as it goes out of scope
+        }
+        client.socket.setBufferSizes(options_.socketBufferBytes);
+        client.waited = busy;
+        if (busy)
+            log("client " + client.peer + " connected; it waits while another client is served (" +
+                std::to_string(waiting_.size() + 1) + " waiting)");
+        waiting_.push_back(std::move(client));
     }
-    if (serving && waiting_.size() >= options_.backlog) {
-        log("client " + client.peer + " turned away: " + std::to_string(waiting_.size()) +
-            " clients wait already (the backlog)");
-        return true;  // closed as it goes out of scope
-    }
-    client.socket.setBufferSizes(SocketBufferBytes);
-    client.waited = serving;
-    if (serving)
-        log("client " + client.peer + " connected; it waits while another client is served (" +
-            std::to_string(waiting_.size() + 1) + " waiting)");
-    waiting_.push_back(std::move(client));
-    return true;
 }
 
 bool ServerLoop::serve(ServedProtocol &protocol, const std::atomic<bool> &stop, const Log &log,
@@ -186,7 +206,7 @@ bool ServerLoop::serve(ServedProtocol &protocol, const std::atomic<bool> &stop, 
                 served = false;
                 break;
             }
-            if (readable) admit(log, false, error);
+            if (readable) admit(log, false);
             continue;
         }
         Waiting next = std::move(waiting_.front());

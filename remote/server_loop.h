@@ -32,11 +32,12 @@ constexpr std::size_t MaxPendingReplies = 1 << 20;
 struct ServerOptions {
     std::string address = "127.0.0.1";  // loopback unless told otherwise
     uint16_t port = 0;
-    bool once = false;              // serve one client, then end
-    int stallTimeoutMs = 60000;     // replies waiting this long with not one byte taken end the client
-    int firstByteTimeoutMs = 5000;  // a served client that sends nothing this long is ended (0: never)
-    int idleTimeoutMs = 60000;      // ... and one that sends nothing more this long (0: never)
-    std::size_t backlog = 4;        // clients waiting their turn; more are turned away
+    bool once = false;                // serve one client, then end
+    int stallTimeoutMs = 60000;       // replies waiting this long with not one byte taken end the client
+    int firstByteTimeoutMs = 5000;    // a served client that sends nothing this long is ended (0: never)
+    int idleTimeoutMs = 60000;        // ... and one that sends nothing more this long (0: never)
+    std::size_t backlog = 4;          // clients waiting their turn; more are turned away
+    int socketBufferBytes = 1 << 22;  // each client's socket buffers (a hint the system may lower)
 };
 
 // How one client's session ended.
@@ -116,7 +117,7 @@ private:
     };
     class Session;
 
-    bool admit(const Log &log, bool serving, std::string *error);
+    void admit(const Log &log, bool serving);
 
     ServerOptions options_;
     Socket listener_;

@@ -50,6 +50,10 @@ public:
     // Ends this side's stream (the peer reads its end) and keeps receiving.
     void shutdownSend();
 
+    // The bytes sent but not yet taken by the peer (still in this side's
+    // queue); false where the system does not tell.
+    bool queuedToSend(std::size_t *bytes) const;
+
     // Large kernel buffers both ways (a hint the system may lower).
     void setBufferSizes(int bytes);
 

@@ -7,6 +7,7 @@
 #  include <netinet/in.h>
 #  include <netinet/tcp.h>
 #  include <poll.h>
+#  include <sys/ioctl.h>
 #  include <sys/socket.h>
 #  include <unistd.h>
 
@@ -17,6 +18,11 @@
 
 namespace morlo::remote {
 namespace {
+
+// Connects the system completes before the server accepts them: a burst of
+// clients is accepted (and turned away, beyond the server's backlog) rather
+// than left to retry their connects.
+constexpr int ListenQueue = 64;
 
 std::string systemError(int code) { return std::strerror(code); }
 
@@ -94,6 +100,13 @@ bool Socket::waitFor(bool wantRead, bool wantWrite, int timeoutMs, bool *readabl
 
 void Socket::shutdownSend() { ::shutdown(static_cast<int>(handle_), SHUT_WR); }
 
+bool Socket::queuedToSend(std::size_t *bytes) const {
+    int queued = 0;
+    if (::ioctl(static_cast<int>(handle_), TIOCOUTQ, &queued) != 0 || queued < 0) return false;
+    *bytes = static_cast<std::size_t>(queued);
+    return true;
+}
+
 bool waitForAny(SocketWait *waits, std::size_t count, int timeoutMs, std::string *error) {
     pollfd entries[4];
     if (count > sizeof entries / sizeof entries[0]) return *error = "too many sockets to wait for", false;
@@ -151,7 +164,8 @@ bool listenOn(const std::string &address, uint16_t port, Socket *listener, uint1
     Socket candidate(fd);
     const int on = 1;
     const bool bound = fd >= 0 && setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
-                       ::bind(fd, found->ai_addr, found->ai_addrlen) == 0 && ::listen(fd, 8) == 0 && prepare(fd);
+                       ::bind(fd, found->ai_addr, found->ai_addrlen) == 0 && ::listen(fd, ListenQueue) == 0 &&
+                       prepare(fd);
     freeaddrinfo(found);
     if (!bound) return *error = systemError(errno), false;
     sockaddr_storage local{};

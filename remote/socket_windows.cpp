@@ -14,6 +14,11 @@
 namespace morlo::remote {
 namespace {
 
+// Connects the system completes before the server accepts them: a burst of
+// clients is accepted (and turned away, beyond the server's backlog) rather
+// than left to retry their connects.
+constexpr int ListenQueue = 64;
+
 std::string systemError(int code) {
     char text[256] = {};
     const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
@@ -129,6 +134,9 @@ bool Socket::waitFor(bool wantRead, bool wantWrite, int timeoutMs, bool *readabl
 
 void Socket::shutdownSend() { ::shutdown(raw(handle_), SD_SEND); }
 
+// Winsock does not tell: a slow reader is then judged by the sends alone.
+bool Socket::queuedToSend(std::size_t *) const { return false; }
+
 bool waitForAny(SocketWait *waits, std::size_t count, int timeoutMs, std::string *error) {
     fd_set reads, writes, failures;
     FD_ZERO(&reads);
@@ -193,8 +201,8 @@ bool listenOn(const std::string &address, uint16_t port, Socket *listener, uint1
     const bool bound = s != INVALID_SOCKET &&
                        setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char *>(&on), sizeof on) ==
                            0 &&
-                       ::bind(s, found->ai_addr, static_cast<int>(found->ai_addrlen)) == 0 && ::listen(s, 8) == 0 &&
-                       prepare(s);
+                       ::bind(s, found->ai_addr, static_cast<int>(found->ai_addrlen)) == 0 &&
+                       ::listen(s, ListenQueue) == 0 && prepare(s);
     const int failure = WSAGetLastError();
     freeaddrinfo(found);
     if (!bound) return *error = systemError(failure), false;

@@ -21,9 +21,8 @@ namespace morlo::remote::test {
 template <typename Server, typename Board>
 class Served {
 public:
-    explicit Served(const Board &board, int stallTimeoutMs = 60000) : server_(board) {
-        ServerOptions options;
-        options.stallTimeoutMs = stallTimeoutMs;
+    explicit Served(const Board &board, int stallTimeoutMs = 60000) : Served(board, stallOnly(stallTimeoutMs)) {}
+    Served(const Board &board, const ServerOptions &options) : server_(board) {
         std::string error;
         listening_ = server_.listen(options, &error);
         EXPECT_TRUE(listening_) << error;
@@ -69,6 +68,12 @@ public:
     }
 
 private:
+    static ServerOptions stallOnly(int stallTimeoutMs) {
+        ServerOptions options;
+        options.stallTimeoutMs = stallTimeoutMs;
+        return options;
+    }
+
     Server server_;
     bool listening_ = false;
     std::atomic<bool> stop_{false};

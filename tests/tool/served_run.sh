@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs morlo against a `morlo serve` started for the run, and checks both.
 #
-#   served_run.sh --server MORLO --board BOARD [--protocol rbb|xvc] [--status N] [--expect REGEX]...
-#                 [--signal SIGNAL --after SECONDS [--within SECONDS]] -- CLIENT ARGS...
+#   served_run.sh --server MORLO --board BOARD [--protocol rbb|xvc] [--server-arg ARG]... [--status N]
+#                 [--expect REGEX]... [--signal SIGNAL --after SECONDS [--within SECONDS]]
+#                 [--time-limit SECONDS] -- CLIENT ARGS...
 #
 # The server (of --protocol, default rbb) listens on a free loopback port; @PORT@ in the client's
 # arguments becomes that port. The client must end with status N (default 0)
@@ -10,21 +11,25 @@
 # SIGNAL that many seconds after the client connected (KILL: killed mid-run;
 # STOP: stalled, continued after the client has ended), and the client must
 # end within --within seconds of the signal (default 60). Unless it was killed,
-# the server must then end cleanly on SIGTERM. Status 77 (skipped): no server
-# program (the Windows build uses the Linux build's).
+# the server must then end cleanly on SIGTERM. With --time-limit the client
+# must end within that many seconds. --server-arg passes ARG to the server (a
+# scripted server's misbehaviour). Status 77 (skipped): no server program (the
+# Windows build uses the Linux build's).
 set -u
-server="" board="" protocol=rbb status=0 signal="" after=0 within=60
-expect=()
+server="" board="" protocol=rbb status=0 signal="" after=0 within=60 limit=""
+expect=() serverArgs=()
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do
   case "$1" in
     --server) server=$2; shift 2 ;;
     --board) board=$2; shift 2 ;;
     --protocol) protocol=$2; shift 2 ;;
+    --server-arg) serverArgs+=("$2"); shift 2 ;;
     --status) status=$2; shift 2 ;;
     --expect) expect+=("$2"); shift 2 ;;
     --signal) signal=$2; shift 2 ;;
     --after) after=$2; shift 2 ;;
     --within) within=$2; shift 2 ;;
+    --time-limit) limit=$2; shift 2 ;;
     *) echo "served_run.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -35,7 +40,7 @@ fi
 work=$(mktemp -d)
 trap 'kill -KILL $serverPid 2>/dev/null; rm -rf "$work"' EXIT
 
-"$server" serve "$board" --protocol "$protocol" --port 0 >"$work/serve.out" 2>"$work/serve.err" &
+"$server" serve "$board" --protocol "$protocol" --port 0 "${serverArgs[@]}" >"$work/serve.out" 2>"$work/serve.err" &
 serverPid=$!
 port=""
 for _ in $(seq 100); do
@@ -49,6 +54,7 @@ fi
 
 client=()
 for arg in "$@"; do client+=("${arg//@PORT@/$port}"); done
+clientStart=$(date +%s)
 timeout 120 "${client[@]}" >"$work/client.out" 2>&1 &
 clientPid=$!
 if [ -n "$signal" ]; then
@@ -64,12 +70,14 @@ wait "$clientPid"
 got=$?
 late=0
 if [ -n "$signal" ] && [ $(( $(date +%s) - signalled )) -gt "$within" ]; then late=1; fi
+took=$(( $(date +%s) - clientStart ))
 [ "$signal" = STOP ] && kill -CONT "$serverPid"
 
 echo "--- client: ${client[*]} (status $got)"; cat "$work/client.out"
 failed=0
 if [ "$got" -ne "$status" ]; then echo "FAIL: client status $got, expected $status"; failed=1; fi
 if [ "$late" -ne 0 ]; then echo "FAIL: the client ended more than $within s after SIG$signal"; failed=1; fi
+if [ -n "$limit" ] && [ "$took" -gt "$limit" ]; then echo "FAIL: the client took $took s, more than $limit s"; failed=1; fi
 for pattern in "${expect[@]}"; do
   if ! grep -Eq -- "$pattern" "$work/client.out"; then echo "FAIL: no match for '$pattern'"; failed=1; fi
 done

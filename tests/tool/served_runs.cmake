@@ -6,21 +6,34 @@ if(CMAKE_CROSSCOMPILING)
   set(MORLO_NATIVE_MORLO ${PROJECT_SOURCE_DIR}/build/linux/tools/morlo/morlo CACHE FILEPATH
     "a Linux morlo whose serve command the Windows client is run against")
   set(served_server ${MORLO_NATIVE_MORLO})
+  set(scripted_server ${PROJECT_SOURCE_DIR}/build/linux/tests/remote/scripted_server)
 else()
   set(served_server $<TARGET_FILE:morlo>)
+  set(scripted_server $<TARGET_FILE:scripted_server>)
 endif()
 
 # morlo_served_test(NAME STATUS [PROTOCOL rbb|xvc] [BOARD file] [SIGNAL signal AFTER seconds WITHIN seconds]
-#                   ARGS ... EXPECT regex ...)
+#                   [TIME_LIMIT seconds] [SCRIPT server-arg ...] ARGS ... EXPECT regex ...)
+# SCRIPT: the server is the scripted one (tests/remote/scripted_server.cpp), told these arguments.
 function(morlo_served_test name status)
-  cmake_parse_arguments(run "" "SIGNAL;AFTER;WITHIN;PROTOCOL;BOARD" "ARGS;EXPECT" ${ARGN})
+  cmake_parse_arguments(run "" "SIGNAL;AFTER;WITHIN;PROTOCOL;BOARD;TIME_LIMIT" "ARGS;EXPECT;SCRIPT" ${ARGN})
   if(NOT run_PROTOCOL)
     set(run_PROTOCOL rbb)
   endif()
   if(NOT run_BOARD)
     set(run_BOARD ${boards}/default.toml)
   endif()
-  set(options --server ${served_server} --board ${run_BOARD} --protocol ${run_PROTOCOL} --status ${status})
+  set(server ${served_server})
+  if(run_SCRIPT)
+    set(server ${scripted_server})
+  endif()
+  set(options --server ${server} --board ${run_BOARD} --protocol ${run_PROTOCOL} --status ${status})
+  foreach(argument IN LISTS run_SCRIPT)
+    list(APPEND options --server-arg ${argument})
+  endforeach()
+  if(run_TIME_LIMIT)
+    list(APPEND options --time-limit ${run_TIME_LIMIT})
+  endif()
   foreach(pattern IN LISTS run_EXPECT)
     list(APPEND options --expect ${pattern})
   endforeach()
@@ -61,6 +74,22 @@ morlo_served_test(server_killed 1 SIGNAL KILL AFTER 0.3 WITHIN 10 ARGS ${long_co
 morlo_served_test(server_stalled 1 SIGNAL STOP AFTER 0.3 WITHIN 10 ARGS ${long_connect} --progress-timeout 1
   EXPECT "Result: code -50[0-9]"
          "note: 127\\.0\\.0\\.1:[0-9]+: no byte moved for 1000 ms \\(the progress timeout\\) after [0-9]+ bytes sent")
+
+# Hostile servers (the scripted one): a reply byte nobody asked for, before the
+# first reply, mid-stream and after the last of the scan's 241842, fails the
+# wire and the run instead of shifting every reply after it; a server that
+# trickles one byte per 100 ms meets the run's deadline.
+set(unrequested "note: 127\\.0\\.0\\.1:[0-9]+: 1 unrequested bytes after reply [0-9]+"
+                "problem +the connection to rbb://127\\.0\\.0\\.1:[0-9]+ failed")
+morlo_served_test(unrequested_before_the_first_reply 1 TIME_LIMIT 20 SCRIPT --surplus-after 0 ARGS scan ${remote}
+  EXPECT ${unrequested})
+morlo_served_test(unrequested_mid_stream 1 TIME_LIMIT 20 SCRIPT --surplus-after 240000 ARGS scan ${remote}
+  EXPECT ${unrequested})
+morlo_served_test(unrequested_after_the_last_reply 1 TIME_LIMIT 20 SCRIPT --surplus-after 241842 ARGS scan ${remote}
+  EXPECT ${unrequested} "1 unrequested bytes after reply 241842 ")
+morlo_served_test(trickle_meets_the_deadline 1 TIME_LIMIT 10 SCRIPT --pace-ms 100 ARGS scan ${remote} --deadline 2
+  EXPECT "code -9306: the run's deadline passed while it waited for the remote_bitbang server"
+         "note: 127\\.0\\.0\\.1:[0-9]+: the run's deadline passed after [0-9]+ bytes sent")
 
 # Without a server, and with targets that are not one.
 morlo_tool_test(remote_refused 1 ARGS connect --target rbb://127.0.0.1:1

@@ -78,8 +78,12 @@ RunFacts gatherFacts(BoardCommand command, const CommandLine &line, const Loaded
     facts.wire = {target.describe(), target.remote(), facts.result == 0, target.carriesClock(), ""};
     if (target.remote())
         facts.notes.push_back("the board file gives only its [properties]; its [target] table is not used");
-    if (facts.wire.reached)
+    if (facts.wire.reached) {
         runOnBoard(library.library, board, target.controller(), run.stages, run.chainView, &facts, &records);
+        // Bytes the target sent after the last reply asked for put the
+        // replies out of step: the wire then failed, and the run is not sound.
+        target.finish();
+    }
     facts.wire.failure = target.failure();
     if (facts.result == 0) facts.wire.clockHz = target.controller().wireClockHz();
     // A wire that broke during the run is one of its facts; an unreachable

@@ -1,7 +1,31 @@
 #include "tools/morlo/commands/options.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
 namespace morlo::tool {
 namespace {
+
+// A number of seconds from least to most. NaN and the infinities are refused
+// by name: they would pass a range check and then mean no limit at all.
+CLI::Validator seconds(double least, double most) {
+    char range[64];
+    std::snprintf(range, sizeof range, "from %g to %g", least, most);
+    const std::string expected = std::string("a number of seconds ") + range;
+    return CLI::Validator(
+        [=](std::string &text) -> std::string {
+            char *end = nullptr;
+            const double value = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end != '\0') return "'" + text + "' is not " + expected;
+            if (!std::isfinite(value)) return "'" + text + "' is not a finite number: expected " + expected;
+            if (value < least || value > most) return "'" + text + "' is not " + expected;
+            return std::string();
+        },
+        "SECONDS");
+}
+
+int milliseconds(double seconds) { return static_cast<int>(std::lround(seconds * 1000)); }
 
 constexpr const char *BoardHelp =
     "the board file (default: share/morlo/boards/default.toml when installed, else boards/default.toml)";
@@ -22,12 +46,17 @@ void addTargetOptions(CLI::App *command, CommandLine *line) {
     });
     command->add_option("--connect-timeout", line->wire.connectTimeout, "seconds to wait for the connect (default 5)")
         ->type_name("SECONDS")
-        ->check(CLI::Range(0.001, 3600.0));
+        ->check(seconds(0.001, 3600));
     command
         ->add_option("--progress-timeout", line->wire.progressTimeout,
                      "seconds without a byte moved that end a request to the server (default 30)")
         ->type_name("SECONDS")
-        ->check(CLI::Range(0.001, 86400.0));
+        ->check(seconds(0.001, 86400));
+    command
+        ->add_option("--deadline", line->wire.deadline,
+                     "seconds for the whole run against the target, connect included (default: no limit)")
+        ->type_name("SECONDS")
+        ->check(seconds(0.001, 31536000));
 }
 
 void addServeOptions(CLI::App *command, CommandLine *line) {
@@ -39,9 +68,28 @@ void addServeOptions(CLI::App *command, CommandLine *line) {
         ->each([line](const std::string &) { line->portGiven = true; });
     command
         ->add_option("--listen", line->serve.address,
-                     "the address to listen on (default 127.0.0.1; 0.0.0.0 or :: serves every network)")
-        ->type_name("ADDRESS");
+                     "the address to listen on (default 127.0.0.1; 0.0.0.0 or :: serves every network; an IPv6 "
+                     "address may be in brackets)")
+        ->type_name("ADDRESS")
+        ->transform([](std::string text) {
+            return text.size() > 2 && text.front() == '[' && text.back() == ']' ? text.substr(1, text.size() - 2)
+                                                                                : text;
+        });
     command->add_flag("--once", line->serve.once, "end after the first client has left");
+    command
+        ->add_option_function<double>(
+            "--first-byte-timeout",
+            [line](const double &value) { line->serve.firstByteTimeoutMs = milliseconds(value); },
+            "seconds a served client may send nothing after it connects before the next one is served (default "
+            "5; 0: no limit)")
+        ->type_name("SECONDS")
+        ->check(seconds(0, 3600));
+    command
+        ->add_option_function<double>(
+            "--idle-timeout", [line](const double &value) { line->serve.idleTimeoutMs = milliseconds(value); },
+            "seconds a served client may send nothing more before the next one is served (default 60; 0: no limit)")
+        ->type_name("SECONDS")
+        ->check(seconds(0, 86400));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <iostream>
 
+#include "remote/log_writer.h"
 #include "remote/xvc_protocol.h"
 #include "remote/xvc_server.h"
 
@@ -30,13 +31,16 @@ int serveWith(Server &server, const host::BoardFile &board, const remote::Server
               << server.port() << " (" << board.path << ", " << board.target.devices.size()
               << (board.target.devices.size() == 1 ? " device, " : " devices, ") << servedCarries(protocol) << ")"
               << std::endl;
+    // From here on standard error is written by a thread of its own: a log
+    // nobody reads then stops neither the serving nor the signals' effect.
+    remote::LogWriter log(2);
     const bool served = server.serve(
-        stopRequested, [](const std::string &line) { std::cerr << "morlo serve: " << line << std::endl; }, {}, &error);
+        stopRequested, [&log](const std::string &line) { log.line("morlo serve: " + line); }, {}, &error);
     if (!served) {
-        std::cerr << "morlo: the listener failed: " << error << "\n";
+        log.line("morlo: the listener failed: " + error);
         return 2;
     }
-    std::cerr << "morlo serve: stopped" << std::endl;
+    log.line("morlo serve: stopped");
     return 0;
 }
 

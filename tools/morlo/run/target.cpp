@@ -1,6 +1,6 @@
 #include "tools/morlo/run/target.h"
 
-#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 
 #include "remote/bitbang_client.h"
@@ -33,11 +33,12 @@ bool parseHostPort(const std::string &text, const char *scheme, uint16_t default
         *port = defaultPort;
         return true;
     }
+    // Digits only: strtol alone would take a sign or leading spaces.
     const std::string digits = rest.substr(colon + 1);
-    char *end = nullptr;
-    errno = 0;
-    const long value = digits.empty() ? -1 : std::strtol(digits.c_str(), &end, 10);
-    if (digits.empty() || *end != '\0' || errno != 0 || value < 1 || value > 65535)
+    const bool plain = !digits.empty() && digits.size() <= 5 &&
+                       digits.find_first_not_of("0123456789") == std::string::npos;
+    const long value = plain ? std::strtol(digits.c_str(), nullptr, 10) : -1;
+    if (value < 1 || value > 65535)
         return *error = "--target '" + text + "': the port must be a number from 1 to 65535", false;
     *port = static_cast<uint16_t>(value);
     return true;
@@ -51,7 +52,13 @@ int32_t Target::open(const std::string &url, const host::BoardFile &board, const
     }
     const TargetScheme *scheme = schemeOf(url);
     if (scheme == nullptr) return remote::RemoteConnectFailed;
-    const int32_t code = scheme->open(url, options, &wire_);
+    if (options.deadline > 0)
+        watch_.deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(options.deadline));
+    WireOptions watched = options;
+    watched.watch = &watch_;
+    const int32_t code = scheme->open(url, watched, &wire_);
     if (wire_) controller_ = std::make_unique<sim::ScanController>(wire_->wire());
     return code;
 }

@@ -47,8 +47,15 @@ public:
     // The TCK the wire sets for a programmed clock of hz; 0 for a wire
     // without a clock of its own.
     double clockFor(double hz) const { return wire_ ? wire_->clockFor(hz) : 0; }
+    // After the run: ends it on an outside wire, which fails (failure() says
+    // why) when the target sent what was not asked for.
+    int32_t finish() { return wire_ ? wire_->finish() : 0; }
+    // The run's watch, which an outside wire looks at while it waits: its
+    // deadline (--deadline) and interrupted, and the TCK cycles moved.
+    sim::WireWatch &watch() { return watch_; }
 
 private:
+    sim::WireWatch watch_;
     std::unique_ptr<OutsideWire> wire_;
     std::unique_ptr<sim::ScanController> controller_;
 };

@@ -17,6 +17,7 @@ public:
     sim::ScanWire &wire() override { return client_; }
     std::string describe() const override { return std::string(RemoteScheme) + client_.endpoint(); }
     std::string failure() const override { return client_.failure(); }
+    int32_t finish() override { return client_.finish(); }
     remote::BitbangClient &client() { return client_; }
 
 private:
@@ -37,6 +38,7 @@ int32_t openBitbang(const std::string &url, const WireOptions &options, std::uni
     remote::ClientOptions client;
     client.connectTimeoutMs = static_cast<int>(options.connectTimeout * 1000);
     client.progressTimeoutMs = static_cast<int>(options.progressTimeout * 1000);
+    client.watch = options.watch;
     const int32_t code = bitbang->client().connect(host, port, client);
     *wire = std::move(bitbang);
     return code;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sim/scan_wire.h"
+#include "sim/wire_watch.h"
 
 namespace morlo::tool {
 
@@ -17,6 +18,9 @@ namespace morlo::tool {
 struct WireOptions {
     double connectTimeout = 5;    // seconds
     double progressTimeout = 30;  // seconds without a byte moved
+    double deadline = 0;          // seconds for the whole run (0: no limit)
+    // The run's watch (Target fills it in): the deadline, interrupts, the cycles moved.
+    sim::WireWatch *watch = nullptr;
 };
 
 // A wire to an outside target, as the run sees it.
@@ -34,6 +38,9 @@ public:
         (void)hz;
         return 0;
     }
+    // Ends the run on the wire, checking that nothing came unasked; 0 or
+    // the wire's failure code.
+    virtual int32_t finish() { return 0; }
 };
 
 struct TargetScheme {
