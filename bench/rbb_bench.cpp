@@ -7,7 +7,10 @@
 // - OpenOCD 0.12 against the same server, timed as a whole process running a
 //   Tcl loop of long drscans, less the time of the same process without the
 //   loop (start, connect, chain examination, shutdown).
-// After the benchmarks it prints the rates and their ratios. Without an
+// - the client's CPU time over the wall time of a captured DR scan against a
+//   slow server, one that takes 64 bytes at a time and sleeps about 10 us
+//   after each (a simulator behind the wire): the client must leave the CPU to it.
+// After the benchmarks it prints the rates, their ratios and the client's CPU share. Without an
 // openocd program on the PATH the OpenOCD benchmark is skipped.
 #include <benchmark/benchmark.h>
 
@@ -19,12 +22,15 @@
 #include <thread>
 #include <vector>
 
+#include <time.h>
+
 #include "base/scan_records.h"
 #include "bench/timed_process.h"
 #include "morlo/morlo.h"
 #include "remote/bitbang_client.h"
 #include "remote/bitbang_protocol.h"
 #include "remote/bitbang_server.h"
+#include "remote/bitbang_session.h"
 #include "remote/socket.h"
 #include "remote/xvc_client.h"
 #include "remote/xvc_protocol.h"
@@ -40,6 +46,10 @@ constexpr uint64_t FloodCycles = 1u << 20;    // cycles of one flood
 constexpr uint32_t OpenOcdScanBits = 100000;  // one drscan of OpenOCD
 constexpr int OpenOcdScans = 30;              // drscans in its loop
 constexpr uint32_t BenchIdcode = 0x4BA00477;
+constexpr uint32_t SlowScanBits = 1u << 16;  // one captured DR scan against the slow server
+
+// The client's CPU time over wall time against the slow server.
+double slowCpuShare = -1;
 
 // The measured rates, for the summary.
 double clientRate = 0, serverRate = 0, openOcdRate = 0, xvcClientRate = 0, xvcServerRate = 0;
@@ -283,6 +293,94 @@ BENCHMARK(RbbClientCapturedDrScan)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(XvcClientCapturedDrScan)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RbbServerAgainstFloodingClient)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(XvcServerAgainstFloodingClient)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A server that answers slowly, as a simulator behind the wire does: it
+// takes 64 bytes at a time, sends the replies they ask for, and sleeps about
+// 10 us before the next 64.
+class SlowServer {
+public:
+    SlowServer() : session_(benchBoard()) {
+        std::string error;
+        listening_ = remote::listenOn("127.0.0.1", 0, &listener_, &port_, &error);
+        if (listening_) thread_ = std::thread([this] { serve(); });
+    }
+    ~SlowServer() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    bool listening() const { return listening_; }
+    uint16_t port() const { return port_; }
+
+private:
+    void serve() {
+        std::string error, peer;
+        bool readable = false, writable = false;
+        while (!stop_ && (!listener_.waitFor(true, false, 100, &readable, &writable, &error) || !readable)) {}
+        remote::Socket client;
+        if (stop_ || !remote::acceptFrom(listener_, &client, &peer, &error)) return;
+        remote::ClientAccount account;
+        const remote::SessionLog::Log ignore = [](const std::string &) {};
+        remote::SessionLog log(ignore);
+        session_.begin(&account, &log);
+        uint8_t in[64];
+        std::vector<uint8_t> replies;
+        while (!stop_) {
+            if (!client.waitFor(true, false, 100, &readable, &writable, &error)) return;
+            if (!readable) continue;
+            std::size_t got = 0, used = 0;
+            const remote::Io io = client.receive(in, sizeof in, &got, &error);
+            if (io == remote::Io::Closed || io > remote::Io::WouldBlock) return;
+            if (session_.take(in, got, &replies, &used) != remote::Taken::More) return;
+            for (std::size_t sent = 0, moved = 0; sent < replies.size(); sent += moved)
+                if (client.send(replies.data() + sent, replies.size() - sent, &moved, &error) > remote::Io::WouldBlock)
+                    return;
+            replies.clear();
+            std::this_thread::sleep_for(std::chrono::microseconds(10));
+        }
+    }
+
+    remote::BitbangSession session_;
+    remote::Socket listener_;
+    uint16_t port_ = 0;
+    bool listening_ = false;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+void ClientAgainstSlowServer(benchmark::State &state) {
+    SlowServer served;
+    remote::BitbangClient client;
+    if (!served.listening() || client.connect("127.0.0.1", served.port()) != 0) {
+        state.SkipWithError("no server to connect to");
+        return;
+    }
+    sim::ScanController controller(client);
+    ScanAdapter &adapter = *controller.adapter();
+    std::vector<uint32_t> out(SlowScanBits / 32, 0x5533CCAAu), in(SlowScanBits / 32);
+    const ScanRecord record = bufferRecord(MRL_ENTRY_FROM_CURRENT, MRL_REGISTER_DATA, MRL_TAP_PAUSE_DR, SlowScanBits);
+    const DataDescriptor data = dataDescriptor(MRL_DATA_WORD_ARRAY, out.data(), in.data());
+    double cpu = 0, wall = 0;
+    for (auto _ : state) {
+        const double cpuBefore = threadCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        if (adapter.ScanInOut(controller.context(), &record, &data) != 0) {
+            state.SkipWithError(client.failure().c_str());
+            return;
+        }
+        wall += seconds(start);
+        cpu += threadCpuSeconds() - cpuBefore;
+    }
+    slowCpuShare = cpu / wall;
+    state.counters["client CPU %"] = 100 * slowCpuShare;
+}
+
+BENCHMARK(ClientAgainstSlowServer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(OpenOcdDrScanLoop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 void printRate(const std::string &what, double rate) { std::printf("  %-44s %12.0f\n", what.c_str(), rate); }
@@ -305,6 +403,11 @@ void printSummary() {
     if (xvcClientRate > 0 && xvcServerRate > 0)
         std::printf("  XVC server / XVC client: %.2f (the server must outrun the client: above 1)\n",
                     xvcServerRate / xvcClientRate);
+    if (slowCpuShare >= 0)
+        std::printf(
+            "  client CPU time / wall time against a server sleeping ~10 us per 64 bytes: %.1f %% "
+            "(target: under 5 %%)\n",
+            100 * slowCpuShare);
     if (!openOcdCommand.empty()) std::printf("OpenOCD ran as:\n  %s\n", openOcdCommand.c_str());
 }
 

@@ -18,6 +18,10 @@ constexpr int SocketBufferBytes = 1 << 20;
 constexpr int WatchSliceMs = 50;
 // How long finish waits for the server to close after the client's 'Q'.
 constexpr int FinishWaitMs = 500;
+// Against a slow server: the most replies awaited at once before the client
+// wakes, and the longest it lets fewer gather.
+constexpr uint64_t LowWaterReplies = 4096;
+constexpr int GatherMs = 2;
 
 struct CodeMeaning {
     int32_t code;
@@ -95,6 +99,7 @@ int32_t BitbangClient::finish() {
     out_[0] = Quit;
     std::size_t sent = 0;
     uint64_t none = 0;
+    lastMoved_ = std::chrono::steady_clock::now();
     while (sent < 1)
         if (int32_t result = pump(1, &sent, 0, &none, nullptr)) return result;
     socket_.shutdownSend();
@@ -129,18 +134,24 @@ int32_t BitbangClient::watched() {
 }
 
 // Waits until the socket can receive (wantRead) or send (wantWrite): no byte
-// able to move for the progress timeout fails, and with a watch the wait goes
-// in short slices, so that an interrupt or the deadline ends it soon.
+// moved for the progress timeout fails, and with a watch the wait goes in
+// short slices, so that an interrupt or the deadline ends it soon. While the
+// socket waits for a low-water mark of replies, the wait ends after
+// GatherMs at the latest with *readable set, so that a trickle is read in
+// gathered pieces rather than one wake-up per byte.
 int32_t BitbangClient::wait(bool wantRead, bool wantWrite, uint64_t awaited, bool *readable, bool *writable) {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point limit = Clock::now() + std::chrono::milliseconds(options_.progressTimeoutMs);
+    const Clock::time_point limit = lastMoved_ + std::chrono::milliseconds(options_.progressTimeoutMs);
     std::string error;
     for (;;) {
         if (int32_t result = watched()) return result;
+        const Clock::time_point now = Clock::now();
         Clock::time_point until = limit;
         if (options_.watch != nullptr)
-            until = std::min({until, Clock::now() + std::chrono::milliseconds(WatchSliceMs), options_.watch->deadline});
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+            until = std::min({until, now + std::chrono::milliseconds(WatchSliceMs), options_.watch->deadline});
+        const bool gathering = wantRead && lowWater_ > 1;
+        if (gathering) until = std::min(until, now + std::chrono::milliseconds(GatherMs));
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
         if (left <= 0 && until == limit)
             return fail(RemoteTimedOut, "no byte moved for " + std::to_string(options_.progressTimeoutMs) +
                                             " ms (the progress timeout) " + progress() + ", " +
@@ -149,7 +160,22 @@ int32_t BitbangClient::wait(bool wantRead, bool wantWrite, uint64_t awaited, boo
                              &error))
             return fail(RemoteSocketFailed, "waiting for the socket failed (" + error + ") " + progress());
         if (*readable || *writable) return 0;
+        if (gathering && Clock::now() >= now + std::chrono::milliseconds(GatherMs)) {
+            *readable = true;  // what came below the mark
+            return 0;
+        }
     }
+}
+
+// The low-water mark for awaited replies: the socket wakes the client once
+// that many are in, never more than are awaited (which the server is bound
+// to send); 1 when none are awaited, so that an unasked byte is seen at once.
+void BitbangClient::setLowWater(uint64_t awaited) {
+    if (!lowWaterWorks_) return;
+    const int wanted = awaited == 0 ? 1 : static_cast<int>(std::min<uint64_t>(awaited, LowWaterReplies));
+    if (wanted == lowWater_ || (wanted > lowWater_ && lowWater_ > 1 && wanted < 2 * lowWater_)) return;
+    lowWaterWorks_ = socket_.setReceiveLowWater(wanted);
+    lowWater_ = lowWaterWorks_ ? wanted : 1;
 }
 
 // One wait on the socket and what it then allows: sending bytes [*sent, size)
@@ -161,6 +187,7 @@ int32_t BitbangClient::pump(std::size_t size, std::size_t *sent, uint64_t awaite
     bool readable = false, writable = false;
     // Always read, awaited replies or not: a byte that comes unasked puts
     // every reply after it out of step, and must be seen.
+    setLowWater(awaited);
     if (int32_t result = wait(true, wantWrite, awaited, &readable, &writable)) return result;
     if (readable) {
         std::size_t got = 0;
@@ -174,6 +201,7 @@ int32_t BitbangClient::pump(std::size_t size, std::size_t *sent, uint64_t awaite
             return fail(RemoteConnectionLost, "the connection was reset (" + error + ") " + progress() + busyNote());
         case Io::Failed: return fail(RemoteSocketFailed, "receiving failed (" + error + ") " + progress());
         }
+        if (got > 0) lastMoved_ = std::chrono::steady_clock::now();
         const std::size_t replies = static_cast<std::size_t>(std::min<uint64_t>(got, awaited));
         for (std::size_t i = 0; i < replies; ++i) {
             const uint8_t reply = in_[i];
@@ -199,6 +227,7 @@ int32_t BitbangClient::pump(std::size_t size, std::size_t *sent, uint64_t awaite
         }
         *sent += moved;
         bytesSent_ += moved;
+        if (moved > 0) lastMoved_ = std::chrono::steady_clock::now();
     }
     return 0;
 }
@@ -210,6 +239,7 @@ template <typename LowByte>
 int32_t BitbangClient::transfer(uint64_t count, bool sampled, LowByte lowByte, uint32_t *tdo) {
     if (failed_ != 0) return failed_;
     if (!socket_.open()) return fail(RemoteSocketFailed, "not connected");
+    lastMoved_ = std::chrono::steady_clock::now();
     uint64_t encoded = 0, asked = 0, answered = 0, batchFirst = 0, counted = 0;
     std::size_t batch = 0, sent = 0;
     const std::size_t bytesPerCycle = sampled ? 3 : 2;
@@ -257,6 +287,7 @@ int32_t BitbangClient::setResets(bool trst, bool srst) {
     if (!socket_.open()) return fail(RemoteSocketFailed, "not connected");
     out_[0] = static_cast<uint8_t>(ResetFirst + (trst ? 2 : 0) + (srst ? 1 : 0));
     uint64_t none = 0;
+    lastMoved_ = std::chrono::steady_clock::now();
     for (std::size_t sent = 0; sent < 1;)
         if (int32_t result = pump(1, &sent, 0, &none, nullptr)) return result;
     return 0;

@@ -21,6 +21,7 @@
 // (the stream is out of step) and every later call answers the same code.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -86,6 +87,7 @@ private:
     int32_t transfer(uint64_t count, bool sampled, LowByte lowByte, uint32_t *tdo);
     int32_t pump(std::size_t size, std::size_t *sent, uint64_t awaited, uint64_t *answered, uint32_t *tdo);
     int32_t wait(bool wantRead, bool wantWrite, uint64_t awaited, bool *readable, bool *writable);
+    void setLowWater(uint64_t awaited);
     int32_t watched();
     int32_t fail(int32_t code, const std::string &what);
     int32_t unrequested(std::size_t count);
@@ -99,8 +101,11 @@ private:
     int32_t failed_ = 0;
     uint64_t bytesSent_ = 0;
     uint64_t repliesReceived_ = 0;
-    std::vector<uint8_t> out_;  // the batch being sent
-    std::vector<uint8_t> in_;   // replies as they come
+    std::vector<uint8_t> out_;                         // the batch being sent
+    std::vector<uint8_t> in_;                          // replies as they come
+    std::chrono::steady_clock::time_point lastMoved_;  // the last byte sent or received
+    int lowWater_ = 1;                                 // the socket's receive low-water mark
+    bool lowWaterWorks_ = true;                        // false where the system has none
 };
 
 }  // namespace morlo::remote

@@ -57,6 +57,10 @@ public:
     // Large kernel buffers both ways (a hint the system may lower).
     void setBufferSizes(int bytes);
 
+    // Waits for receiving end only once this many bytes are in (the
+    // system's low-water mark); false where the system has none.
+    bool setReceiveLowWater(int bytes);
+
     // Only the platform files construct sockets from their handles.
     using Handle = std::intptr_t;
     static constexpr Handle Invalid = -1;

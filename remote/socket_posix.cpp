@@ -136,6 +136,10 @@ void Socket::setBufferSizes(int bytes) {
     setsockopt(static_cast<int>(handle_), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
 }
 
+bool Socket::setReceiveLowWater(int bytes) {
+    return setsockopt(static_cast<int>(handle_), SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes) == 0;
+}
+
 Connect connectTo(const std::string &host, uint16_t port, int timeoutMs, Socket *socket, std::string *error) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;

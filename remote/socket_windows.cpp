@@ -166,6 +166,9 @@ void Socket::setBufferSizes(int bytes) {
     setsockopt(raw(handle_), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char *>(&bytes), sizeof bytes);
 }
 
+// Winsock takes no receive low-water mark.
+bool Socket::setReceiveLowWater(int) { return false; }
+
 Connect connectTo(const std::string &host, uint16_t port, int timeoutMs, Socket *socket, std::string *error) {
     if (!started(error)) return Connect::Failed;
     addrinfo hints{};

@@ -102,7 +102,7 @@ int main(int argc, char **argv) {
     std::signal(SIGTERM, requestStop);
     std::printf("morlo serve: listening on 127.0.0.1:%u (scripted)\n", port);
     std::fflush(stdout);
-    remote::BitbangSession session(board.target.devices);
+    remote::BitbangSession session(board.target);
     while (!stopRequested) {
         bool readable = false, writable = false;
         if (!listener.waitFor(true, false, 100, &readable, &writable, &error)) break;
