@@ -373,7 +373,7 @@ void ClientAgainstSlowServer(benchmark::State &state) {
             state.SkipWithError(client.failure().c_str());
             return;
         }
-        wall += seconds(start);
+        wall += bench::secondsSince(start);
         cpu += threadCpuSeconds() - cpuBefore;
     }
     slowCpuShare = cpu / wall;

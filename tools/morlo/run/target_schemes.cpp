@@ -69,6 +69,7 @@ int32_t openFtdi(const std::string &url, const WireOptions &options, std::unique
     if (!ftdi::parseProbeAddress(url, &address, &error)) return ftdi::FtdiNoDevice;
     ftdi::ProbeOptions probe;
     probe.progressTimeoutMs = static_cast<int>(options.progressTimeout * 1000);
+    probe.watch = options.watch;
     std::unique_ptr<ftdi::FtdiWire> opened;
     const int32_t code = ftdi::openProbe(address, probe, &opened);
     *wire = std::make_unique<FtdiOutsideWire>(std::move(opened));
