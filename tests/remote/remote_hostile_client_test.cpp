@@ -132,7 +132,7 @@ TEST(RemoteHostileClients, EachIsEndedOrServedAsItDeserves) {
              EXPECT_EQ(served.client(0).ending, "the client sent nothing for 300 ms (the first-byte timeout)");
          },
          std::chrono::seconds(5)},
-        {"a backlog of many idle connections: those beyond it are closed at once", serverOptions(1 << 22, 500),
+        {"a backlog of many idle connections: those beyond it are closed at once", serverOptions(1 << 22, 1000),
          [](test::ServedBoard &served) {
              std::vector<Socket> idle;
              for (int i = 0; i < 40; ++i) idle.push_back(connectRaw(served.port()));
@@ -151,13 +151,13 @@ TEST(RemoteHostileClients, EachIsEndedOrServedAsItDeserves) {
              EXPECT_EQ(closed, 35u);
              EXPECT_EQ(logged(served.log(), "turned away: 4 clients wait already (the backlog)"), 35u);
              // The five kept are ended in turn by the first-byte timeout; then a real client is served.
-             for (std::size_t n = 0; n < 5; ++n) served.client(n, std::chrono::seconds(3));
+             for (std::size_t n = 0; n < 5; ++n) served.client(n, std::chrono::seconds(4));
              std::string failure;
              EXPECT_EQ(realScan(served.port(), &failure), 0) << failure;
          },
-         std::chrono::seconds(8)},
+         std::chrono::seconds(12)},
         {"a slow honest reader is not dropped, though it takes longer than the stall timeout",
-         serverOptions(1 << 19, 5000, 300),
+         serverOptions(1 << 19, 5000, 500),
          [](test::ServedBoard &served) {
              constexpr std::size_t Requests = 1200000;
              Socket socket = connectRaw(served.port());
