@@ -78,7 +78,8 @@ TEST(WireOptions, ATargetsPortIsDigitsOnly) {
     for (const auto &target : cases) {
         std::string host, error;
         uint16_t port = 0;
-        EXPECT_EQ(parseRemoteTarget(target.url, &host, &port, &error), target.accepted) << target.url << ": " << error;
+        EXPECT_EQ(parseHostPort(target.url, RemoteScheme, 0, &host, &port, &error), target.accepted)
+            << target.url << ": " << error;
         if (target.accepted) {
             EXPECT_EQ(port, 5555) << target.url;
         }

@@ -71,8 +71,8 @@ std::vector<BoardFact> boardFacts(const sim::ScanController &board, bool dot7) {
         {"link_delay", "link delay", board.linkDelay()},
     };
     if (wireClock)
-        facts.insert(facts.begin() + 1, {"wire_clock_hz", "TCK on the wire", board.wireClockHz(), "",
-                                         formatHz(board.wireClockHz())});
+        facts.insert(facts.begin() + 1,
+                     {"wire_clock_hz", "TCK on the wire", board.wireClockHz(), "", formatHz(board.wireClockHz())});
     if (!board.failureReports().empty()) {
         std::string codes;
         for (std::int32_t code : board.failureReports()) codes += (codes.empty() ? "" : ", ") + std::to_string(code);

@@ -104,6 +104,7 @@ int32_t openXvc(const std::string &url, const WireOptions &options, std::unique_
     remote::XvcClientOptions client;
     client.connectTimeoutMs = static_cast<int>(options.connectTimeout * 1000);
     client.progressTimeoutMs = static_cast<int>(options.progressTimeout * 1000);
+    client.watch = options.watch;
     const int32_t code = xvc->client().connect(host, port, client);
     *wire = std::move(xvc);
     return code;
