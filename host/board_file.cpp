@@ -1,10 +1,9 @@
 #include "host/board_file.h"
 
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string_view>
 
+#include "host/board_file_limits.h"
 #include "host/board_target.h"
 #include "host/nearest_name.h"
 #include "host/property_vocabulary.h"
@@ -71,6 +70,7 @@ bool readProperties(const toml::table &table, const std::string &prefix, BoardFi
 bool parseBoardFile(std::string_view text, const std::string &path, BoardFile *board, std::string *error) {
     *board = BoardFile{};
     board->path = path;
+    if (!checkBoardFileShape(text, path, error)) return false;
     toml::table document;
     try {
         document = toml::parse(text, std::string_view(path));
@@ -105,24 +105,22 @@ bool parseBoardFile(std::string_view text, const std::string &path, BoardFile *b
 }
 
 bool readBoardFile(const std::string &path, BoardFile *board, std::string *error) {
-    // A folder opens as an empty stream on some systems; it is no board.
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) {
-        *error = path + ": is a folder, not a board file";
-        return false;
-    }
+    if (!checkBoardFileKind(path, error)) return false;
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         *error = path + ": cannot open the board file";
         return false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
+    // One byte more than the limit, so that a file that grew since it was
+    // checked is refused by the shape check rather than read to its end.
+    std::string text(MaxBoardFileBytes + 1, '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
     if (file.bad()) {
         *error = path + ": cannot read the board file";
         return false;
     }
-    return parseBoardFile(text.str(), path, board, error);
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    return parseBoardFile(text, path, board, error);
 }
 
 bool applyPropertySetting(const std::string &assignment, BoardFile *board, std::string *error) {

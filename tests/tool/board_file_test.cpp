@@ -2,11 +2,18 @@
 // mistake gets (file, line and key).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <random>
 #include <string>
 
+#ifndef _WIN32
+#  include <sys/stat.h>
+#endif
+
 #include "host/board_file.h"
+#include "host/board_file_limits.h"
 
 namespace morlo::host {
 namespace {
@@ -101,9 +108,23 @@ TEST(BoardFile, TargetFillsTheBoardDescription) {
 
 // Each mistake, and the start of the message it must get.
 struct Mistake {
-    const char *text;
-    const char *message;
+    std::string text;
+    std::string message;
 };
+
+// A key of parts dotted parts, and values nested depth deep.
+std::string dottedKey(unsigned parts) {
+    std::string key = "a";
+    for (unsigned i = 1; i < parts; ++i) key += ".a";
+    return key;
+}
+std::string nested(unsigned depth, char open, char close) {
+    std::string value;
+    for (unsigned i = 0; i < depth; ++i) value += open == '{' ? "{a = " : std::string(1, open);
+    value += open == '{' ? "1" : "";
+    for (unsigned i = 0; i < depth; ++i) value += close;
+    return value;
+}
 
 void PrintTo(const Mistake &mistake, std::ostream *out) { *out << mistake.message; }
 
@@ -146,13 +167,89 @@ INSTANTIATE_TEST_SUITE_P(
         // Characters that the TOML reader's white-space lookup once could not answer.
         Mistake{"[properties]\n\xd0\xa4 = 1\n", "boards/x.toml:2: "},
         Mistake{"[target]\n\xe3\x80\x81x = 1\n", "boards/x.toml:2: "},
-        Mistake{"\xef\xb9\x90 = 1\n", "boards/x.toml:1: "}));
+        Mistake{"\xef\xb9\x90 = 1\n", "boards/x.toml:1: "},
+        // Hostile shapes, refused before the TOML reader sees them: keys of
+        // thousands of parts and values nested thousands deep would overflow
+        // its stack and take hundreds of megabytes.
+        Mistake{"[properties]\n" + dottedKey(20000) + " = 1\n", "boards/x.toml:2: a key of more than 16 dotted parts"},
+        Mistake{"[" + dottedKey(17) + "]\n", "boards/x.toml:1: a key of more than 16 dotted parts"},
+        Mistake{"[target]\nx = {" + dottedKey(17) + " = 1}\n", "boards/x.toml:2: a key of more than 16 dotted parts"},
+        // A key of 16 parts is the reader's to judge; quoted dots and dots in
+        // values are no parts.
+        Mistake{"[properties]\n" + dottedKey(16) + " = 1\n", "boards/x.toml:2: unknown property 'a.a.a"},
+        Mistake{"[properties]\n\"" + dottedKey(40) + "\" = 1\n", "boards/x.toml:2: unknown property 'a.a.a"},
+        Mistake{
+            "description = \"" + dottedKey(40) + "\"\n[target]\nmeasure_factor = [" + std::string(40, '1') + ".5]\n",
+            "boards/x.toml:3: target key 'measure_factor' must be a number"},
+        Mistake{"[target]\nx = " + nested(20000, '[', ']') + "\n",
+                "boards/x.toml:2: arrays and inline tables nested more than 16 deep"},
+        Mistake{"[target]\nx = " + nested(17, '{', '}') + "\n",
+                "boards/x.toml:2: arrays and inline tables nested more than 16 deep"},
+        Mistake{"[target]\nx = [\n" + nested(16, '[', ']') + "\n]\n",
+                "boards/x.toml:3: arrays and inline tables nested more than 16 deep"},
+        Mistake{"[target]\nx = " + nested(16, '[', ']') + "\n", "boards/x.toml:2: unknown target key 'x'"},
+        // Lines are counted through multi-line texts and comments.
+        Mistake{"description = \"\"\"\none\ntwo \\\nthree\"\"\"  # [[[\nx = '''a\nb'''\n" + dottedKey(17) + " = 1\n",
+                "boards/x.toml:7: a key of more than 16 dotted parts"},
+        Mistake{std::string(MaxBoardFileBytes + 1, '#'),
+                "boards/x.toml: holds 262145 bytes; a board file may hold at most 262144 bytes (256 KiB)"}),
+    [](const testing::TestParamInfo<Mistake> &info) { return "Row" + std::to_string(info.index); });
 
 TEST(BoardFile, MissingFileIsNamed) {
     BoardFile board;
     std::string error;
     EXPECT_FALSE(readBoardFile("boards/not-there.toml", &board, &error));
     EXPECT_EQ(error, "boards/not-there.toml: cannot open the board file");
+}
+
+// What is no regular file, or is one larger than any board, is refused before
+// it is opened: a FIFO would hang the open, /dev/zero would be read forever.
+struct FileKind {
+    std::string path;
+    std::string message;  // empty: read
+};
+
+void expectRead(const std::vector<FileKind> &kinds) {
+    for (const FileKind &kind : kinds) {
+        BoardFile board;
+        std::string error;
+        EXPECT_EQ(readBoardFile(kind.path, &board, &error), kind.message.empty()) << kind.path;
+        EXPECT_EQ(error, kind.message);
+    }
+}
+
+std::filesystem::path emptyFolder(const char *name) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+TEST(BoardFile, OnlyARegularFileWithinTheLimitIsRead) {
+    const std::filesystem::path folder = emptyFolder("morlo-board-sizes");
+    const std::string small = (folder / "small.toml").string(), large = (folder / "large.toml").string();
+    std::ofstream(small, std::ios::binary) << "description = \"fits\"\n";
+    std::ofstream(large, std::ios::binary) << std::string(MaxBoardFileBytes, '#') << "\n";
+    expectRead({{small, ""},
+                {large, large + ": holds 262145 bytes; a board file may hold at most 262144 bytes (256 KiB)"},
+                {folder.string(), folder.string() + ": is a folder, not a board file"}});
+    std::filesystem::remove_all(folder);
+}
+
+TEST(BoardFile, FifosAndDevicesAreRefusedUnopened) {
+#ifdef _WIN32
+    GTEST_SKIP() << "not run: FIFOs and /dev/zero are not available in this build";
+#else
+    const std::filesystem::path folder = emptyFolder("morlo-board-kinds");
+    const std::string fifo = (folder / "fifo.toml").string(), zero = (folder / "zero.toml").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", zero);
+    const std::string device = ": is a character device, not a board file (a board file is a regular file)";
+    expectRead({{fifo, fifo + ": is a FIFO, not a board file (a board file is a regular file)"},
+                {"/dev/zero", "/dev/zero" + device},
+                {zero, zero + device}});
+    std::filesystem::remove_all(folder);
+#endif
 }
 
 TEST(BoardFile, CommandLineSettingsOverrideOneProperty) {

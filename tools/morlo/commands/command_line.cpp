@@ -12,6 +12,7 @@
 
 #include "host/library_loader.h"
 #include "host/nearest_name.h"
+#include "host/terminal_text.h"
 #include "morlo/morlo.h"
 #include "sim/board.h"
 #include "tools/morlo/judge/verdict.h"
@@ -102,7 +103,7 @@ bool readFault(const std::string &text, sim::SlotFault *fault, std::string *erro
 }  // namespace
 
 int usageError(const std::string &message) {
-    std::cerr << "morlo: " << message << "\n";
+    std::cerr << "morlo: " << host::terminalText(message) << "\n";
     return ExitUsage;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "host/terminal_text.h"
 #include "tools/morlo/judge/verdict_text.h"
 #include "tools/morlo/report/chain_report.h"
 #include "tools/morlo/text/text_format.h"
@@ -150,7 +151,7 @@ void printReport(const RunFacts &report, const Verdict &verdict, std::ostream &o
                                           : fact.value.dump()) +
                     (fact.unit.empty() ? "" : " " + fact.unit));
     }
-    for (const std::string &note : report.notes) out << "note: " << note << "\n";
+    for (const std::string &note : report.notes) out << "note: " << host::terminalText(note) << "\n";
     out << "Result: " << describeCode(report.result) << "\n";
     printVerdict(verdict, out);
 }

@@ -5,6 +5,7 @@
 
 #include "ftdi/ftdi_result.h"
 #include "host/board_property_source.h"
+#include "host/terminal_text.h"
 #include "morlo/clock_records.h"
 #include "morlo/result_codes.h"
 #include "remote/bitbang_client.h"
@@ -79,8 +80,10 @@ std::string codeMeaning(std::int32_t code) {
 
 std::string describeCode(std::int32_t code) { return "code " + std::to_string(code) + ": " + codeMeaning(code); }
 
+// Values may quote a board file or the command line: shown escaped.
 void row(std::ostream &out, const std::string &label, const std::string &value) {
-    out << "  " << label << std::string(label.size() < 28 ? 28 - label.size() : 1, ' ') << value << "\n";
+    out << "  " << label << std::string(label.size() < 28 ? 28 - label.size() : 1, ' ') << host::terminalText(value)
+        << "\n";
 }
 
 nlohmann::ordered_json settingJson(ClockSetting setting) {
