@@ -88,6 +88,10 @@ int32_t FakePropertySource::getText(void *context, PropertyRef property, uint64_
     FakePropertySource *fake = self(context);
     if (const std::int32_t forced = fake->recordRead("GetText", property, fake->failText)) return forced;
     host::BoardPropertySource &board = fake->board();
+    if (fake->silentTextLength) {
+        std::uint64_t unwritten = 0;
+        return board.table()->GetText(board.context(), property, &unwritten, text);
+    }
     return board.table()->GetText(board.context(), property, length, text);
 }
 

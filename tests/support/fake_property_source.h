@@ -48,6 +48,8 @@ public:
     // entry; with the silent switches set they succeed and write nothing.
     std::vector<std::uint8_t> ownNodeExistsOnEntry, foundOnEntry;
     bool silentOwnNode = false, silentFindProperty = false;
+    // GetText hands out the text but leaves its length unwritten.
+    bool silentTextLength = false;
 
     // Every property name passed to FindProperty, in order.
     std::vector<std::string> lookups;

@@ -142,6 +142,13 @@ TEST_F(ClockProgramming, UnwrittenClockFeaturesProgramNothing) {
     handle.adapter = &silent;
     ASSERT_EQ(programTestClock(&handle, ProgramSpecific, ClockMinimum, Announce::Yes, 1), 0);
     EXPECT_EQ(adapter.texts(), (std::vector<std::string>{"SetClockRate 500000"}));
+    // ... and nothing is measured or switched.
+    adapter.clearCalls();
+    std::uint32_t hz = 7;
+    EXPECT_EQ(measureTestClock(&handle, &hz), 0);
+    EXPECT_EQ(hz, 0u);
+    EXPECT_EQ(applyClockMode(&handle, 1), 0);
+    EXPECT_TRUE(adapter.calls.empty());
 }
 
 TEST_F(ClockProgramming, ClockModeOnlyForAMeasuringControllerAndANonZeroMode) {

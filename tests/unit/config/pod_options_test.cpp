@@ -364,6 +364,7 @@ TEST_F(PodOptionsTest, SerialPortDriverRules) {
         {{{"KOVIT.ECOM_SERIAL", "QX71-zzzz00fEdCbA"}}, MRL_SUCCESS, 0xFEDCBA, false},
         {{{"KOVIT.ECOM_SERIAL", "QX71-zzzz0000ABC"}}, MRL_SERIAL_FORM, 0, false},
         {{{"KOVIT.ECOM_SERIAL", "QX72-zzzz0000ABCD"}}, MRL_SERIAL_FORM, 0, false},
+        {{{"KOVIT.ECOM_SERIAL", "QX71_zzzz0000ABCD"}}, MRL_SERIAL_FORM, 0, false},  // the whole prefix counts
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.properties.front().first + " " + c.properties.front().second);

@@ -148,6 +148,13 @@ TEST(PropertyAccess, ExistsAndFoundArePresetToNo) {
               readOptionBlock(readGeneralOptions, unwrittenNode.context(), unwrittenNode.table(), &noNode));
     EXPECT_EQ(0, noNode.present);
     EXPECT_TRUE(unwrittenNode.lookups.empty());
+
+    // A text whose length is left unwritten is empty: a pod driver must not be.
+    FakePropertySource unwrittenLength;
+    unwrittenLength.set("DALN.POD_DRVR", "pod.so");
+    unwrittenLength.silentTextLength = true;
+    PodOptions pod;
+    EXPECT_EQ(MRL_POD_TEXT, readOptionBlock(readPodOptions, unwrittenLength.context(), unwrittenLength.table(), &pod));
 }
 
 TEST(PropertyAccess, TextWithoutPointerIsRefused) {
