@@ -1,8 +1,9 @@
 // Bytes into the remote_bitbang server, over loopback. One server serves a
 // three-device chain for the whole run; each input is one client: "t" and
 // "r" (TRST asserted and released, so every input starts in
-// Test-Logic-Reset), the input's bytes, then "Q". The client reads every
-// reply until the server closes the connection.
+// Test-Logic-Reset), the input's bytes, then "Q" (inputs of odd length) or
+// the end of the client's stream alone (a half-close). The client reads
+// every reply until the server closes the connection.
 //
 // The replies must be exactly those of a reference that feeds the same bytes
 // to a chain of its own one TCK at a time, by the protocol's rules
@@ -72,7 +73,9 @@ ServedChain &served() {
     return *chain;
 }
 
-std::string exchange(std::uint16_t port, const std::vector<std::uint8_t> &bytes) {
+// Sends bytes and reads every reply until the server closes; with halfClose
+// this side's stream is ended once everything is sent.
+std::string exchange(std::uint16_t port, const std::vector<std::uint8_t> &bytes, bool halfClose) {
     remote::Socket socket;
     std::string error;
     if (remote::connectTo("127.0.0.1", port, WaitMs, &socket, &error) != remote::Connect::Done)
@@ -91,6 +94,7 @@ std::string exchange(std::uint16_t port, const std::vector<std::uint8_t> &bytes)
             // The server may end a client at a bad byte before it has read everything.
             if (io == remote::Io::Reset || io == remote::Io::Failed) sent = bytes.size();
             sent += moved;
+            if (sent >= bytes.size() && halfClose) socket.shutdownSend();
         }
         if (!readable) continue;
         std::uint8_t in[4096];
@@ -111,15 +115,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     static test::ByteByByteChain reference(chainDevices());
     std::vector<std::uint8_t> bytes = {'t', 'r'};
     bytes.insert(bytes.end(), data, data + size);
-    bytes.push_back(remote::Quit);
+    // Inputs of odd length end with 'Q', the others with the end of the
+    // stream alone (a half-close): either way every reply is delivered.
+    const bool halfClose = size % 2 == 0;
+    if (!halfClose) bytes.push_back(remote::Quit);
     std::size_t used = 0;
     const std::string expected = reference.replies(
         std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()), &used);
-    const std::string got = exchange(served().server.port(), bytes);
+    const std::string got = exchange(served().server.port(), bytes, halfClose);
     // A client ended before its last byte leaves bytes unread, and the close
     // may then reset the connection and lose replies in flight: those must
     // be a beginning of the reference's.
-    const bool endedEarly = used < bytes.size();
+    // (The reference counts the byte that ended it: a bad last byte of a
+    // half-closed input ended the client early too.)
+    const auto isProtocolByte = [](std::uint8_t byte) {
+        return remote::isPinByte(byte) || remote::isResetByte(byte) || byte == remote::ReadTdo ||
+               byte == remote::BlinkOn || byte == remote::BlinkOff;
+    };
+    const bool endedEarly = used < bytes.size() || (halfClose && !isProtocolByte(bytes.back()));
     if (endedEarly ? expected.compare(0, got.size(), got) != 0 || got.size() > expected.size() : got != expected) {
         finding("the server answered " + std::to_string(got.size()) + " replies \"" + got.substr(0, 64) +
                 "\", the reference " + std::to_string(expected.size()) + " \"" + expected.substr(0, 64) + "\"");

@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-600}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(fuzz_open fuzz_board_file fuzz_bitbang_server)
+[ ${#targets[@]} -eq 0 ] && targets=(fuzz_open fuzz_board_file fuzz_bitbang_server fuzz_bitbang_client)
 
 cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j "$(nproc)" || exit 1
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
