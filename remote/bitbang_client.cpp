@@ -21,7 +21,7 @@ constexpr int FinishWaitMs = 500;
 // Against a slow server: the most replies awaited at once before the client
 // wakes, and the longest it lets fewer gather.
 constexpr uint64_t LowWaterReplies = 4096;
-constexpr int GatherMs = 2;
+constexpr int GatherMs = 5;
 
 struct CodeMeaning {
     int32_t code;
