@@ -1,8 +1,10 @@
 #include "host/board_target.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <sstream>
+#include <utility>
 #include <variant>
 
 #include "host/nearest_name.h"
@@ -23,13 +25,19 @@ struct Field {
     using Member =
         std::variant<uint32_t Record::*, uint64_t Record::*, int32_t Record::*, bool Record::*, double Record::*>;
     template <typename Value>
-    Field(const char *name, Value Record::*field, const char *what, const char *whenAbsent = nullptr)
-        : key(name), member(field), meaning(what), absent(whenAbsent) {}
+    Field(const char *name, Value Record::*field, const char *what, const char *whenAbsent = nullptr,
+          std::string accepts = {})
+        : key(name), member(field), meaning(what), absent(whenAbsent), accepted(std::move(accepts)) {}
     const char *key;
     Member member;
     const char *meaning;
-    const char *absent;  // what an absent key means, when not the default record's value
+    const char *absent;    // what an absent key means, when not the default record's value
+    std::string accepted;  // the board model's own limits, when narrower than the type's
 };
+
+std::string upTo(uint32_t low, uint32_t high) {
+    return "an integer from " + std::to_string(low) + " to " + std::to_string(high);
+}
 
 using sim::BoardDescription;
 using sim::DeviceDescription;
@@ -37,41 +45,47 @@ using sim::DeviceDescription;
 const Field<BoardDescription> TargetFields[] = {
     {"controller_kind", &BoardDescription::controllerKind,
      "the scan controller's kind (QueryInfo selector 3): it sets the clock range the clock search keeps to"},
-    {"extra_bits", &BoardDescription::extraBits,
-     "pipeline bits the controller adds on TDO (QueryInfo selector 2), 0 to 1024"},
+    {"extra_bits", &BoardDescription::extraBits, "pipeline bits the controller adds on TDO (QueryInfo selector 2)",
+     nullptr, upTo(0, sim::MaxExtraBits)},
     {"can_program", &BoardDescription::canProgram,
      "the controller's clock can be programmed; without it connect leaves the controller alone"},
     {"can_measure", &BoardDescription::canMeasure,
      "the controller can measure its clock; without it there is no calibration"},
     {"start_setting", &BoardDescription::startSetting,
-     "the clock setting in force at power-up, (exponent << 8) | fraction: 65280 = 0xFF00 is (-1,0), 0.5 MHz"},
+     "the clock setting in force at power-up, (exponent << 8) | fraction: 65280 = 0xFF00 is (-1,0), 0.5 MHz", nullptr,
+     upTo(0, 65535) + " whose low byte is at most 63"},
     {"max_working_hz", &BoardDescription::maxWorkingHz,
      "the fastest TCK in Hz the board works at: above it the captured data arrive one bit late, and some bits "
      "wrong at a rate that grows with the overshoot"},
     {"error_seed", &BoardDescription::errorSeed,
      "seeds the wrong bits of a clock above max_working_hz, so that a run is reproducible"},
     {"measure_factor", &BoardDescription::measureFactor,
-     "the controller's clock measurement reads the clock in force times this (1.1 measures 10 % fast)"},
-    {"link_delay_minimum", &BoardDescription::linkDelayMinimum, "the lowest link delay the controller takes"},
+     "the controller's clock measurement reads the clock in force times this (1.1 measures 10 % fast)", nullptr,
+     "a positive finite number"},
+    {"link_delay_minimum", &BoardDescription::linkDelayMinimum, "the lowest link delay the controller takes", nullptr,
+     upTo(0, 4294967295u) + ", at most link_delay_maximum"},
     {"link_delay_maximum", &BoardDescription::linkDelayMaximum, "the highest link delay the controller takes"},
     {"link_delay_start", &BoardDescription::linkDelayStart,
-     "the link delay in force at power-up, within the minimum and the maximum"},
+     "the link delay in force at power-up, within the minimum and the maximum", nullptr,
+     "an integer from link_delay_minimum to link_delay_maximum"},
     {"end_delay_once", &BoardDescription::endDelayOnce, "the controller's end delay of a single scan at power-up"},
     {"end_delay_many", &BoardDescription::endDelayMany, "the controller's end delay of a run of scans at power-up"},
     {"dts_kind", &BoardDescription::dtsKind,
      "the IEEE 1149.7 adapter: 0 or 8 none, 2 to 6 an adapter with registers (2 double decker, 3 single "
      "decker, 4 to 6 the probe models), 7 one without registers; 1 and 9 to 15 answer like 2 to 6 with a kind "
-     "the library does not know"},
+     "the library does not know",
+     nullptr, upTo(0, sim::MaxDtsKind)},
     {"ts_present", &BoardDescription::tsPresent, "the target has an IEEE 1149.7 TAP.7 controller"},
     {"ts_read_back_bit25", &BoardDescription::tsReadBackBit25, "bit 25 of the TAP.7 controller's read-back value 2"},
     {"ts_read_back_bit26", &BoardDescription::tsReadBackBit26, "bit 26 of the TAP.7 controller's read-back value 2"},
 };
 
 const Field<DeviceDescription> DeviceFields[] = {
-    {"ir_length", &DeviceDescription::irLength, "instruction register bits, 2 to 4096"},
-    {"ir_capture", &DeviceDescription::irCapture, "the value loaded in Capture-IR; its low two bits must be 01"},
-    {"idcode", &DeviceDescription::idcode,
-     "the device's IDCODE (bit 0 must be 1); without it Test-Logic-Reset selects BYPASS", "none"},
+    {"ir_length", &DeviceDescription::irLength, "instruction register bits", nullptr, upTo(2, sim::MaxIrLength)},
+    {"ir_capture", &DeviceDescription::irCapture, "the value loaded in Capture-IR", nullptr,
+     "an integer of at most ir_length bits whose low two bits are 01"},
+    {"idcode", &DeviceDescription::idcode, "the device's IDCODE; without it Test-Logic-Reset selects BYPASS", "none",
+     upTo(0, 4294967295u) + " with bit 0 set"},
 };
 
 const Field<sim::BoardFaults> FaultFields[] = {
@@ -80,13 +94,15 @@ const Field<sim::BoardFaults> FaultFields[] = {
 };
 
 const Field<sim::SlotFault> SlotFaultFields[] = {
-    {"slot", &sim::SlotFault::slot, "the ScanAdapter slot that fails, one the board answers (2 to 53)"},
+    {"slot", &sim::SlotFault::slot, "the ScanAdapter slot that fails", nullptr,
+     "an integer from 2 to 53, a slot the board answers (" + sim::answeredSlotList() + ")"},
     {"call", &sim::SlotFault::call, "0: every call fails; N: only the Nth call, counted from 1"},
-    {"code", &sim::SlotFault::code, "the result the slot returns, negative"},
+    {"code", &sim::SlotFault::code, "the result the slot returns", nullptr, "a negative signed 32-bit integer"},
 };
 
 const Field<sim::PathFault> PathFaultFields[] = {
-    {"extra_length", &sim::PathFault::extraLength, "for kind long: the bits the path holds beyond its devices"},
+    {"extra_length", &sim::PathFault::extraLength, "for kind long: the bits the path holds beyond its devices", nullptr,
+     upTo(1, sim::MaxFaultLength)},
 };
 
 // Keyword values, each table walked by one reader.
@@ -134,7 +150,7 @@ using SpecialKeys = std::vector<SpecialKey>;
 const SpecialKeys TargetSpecialKeys = {
     {"device_type", "a text", "none",
      "the device-type name the scan manager reports for device 1 (for example access_port)"},
-    {"devices", "an array of tables ([[target.devices]])", "no devices",
+    {"devices", "an array of tables ([[target.devices]]), at most " + std::to_string(sim::MaxDevices), "no devices",
      "the chain, from the controller's TDI to its TDO"},
     {"faults", "a table ([target.faults])", "no faults", "faults to inject"},
 };
@@ -266,6 +282,33 @@ int readArray(const toml::node &node, const Place &place, std::string_view key, 
 
 int noSpecialKeys(std::string_view, const toml::node &) { return -1; }
 
+// The node of a field as the board model names it ("devices[2].ir_capture"),
+// or the nearest table on its way that the file writes: where a problem of
+// the field is shown.
+const toml::node *fieldNode(const toml::table &target, const std::string &field) {
+    const toml::node *at = &target;
+    std::size_t begin = 0;
+    while (begin < field.size()) {
+        const std::size_t dot = field.find('.', begin);
+        std::string part = field.substr(begin, dot == std::string::npos ? std::string::npos : dot - begin);
+        begin = dot == std::string::npos ? field.size() : dot + 1;
+        std::size_t index = 0;  // from 1, as the model names the entries of a list
+        if (const std::size_t bracket = part.find('['); bracket != std::string::npos) {
+            index = std::strtoul(part.c_str() + bracket + 1, nullptr, 10);
+            part.resize(bracket);
+        }
+        const toml::table *table = at->as_table();
+        const toml::node *next = table != nullptr ? table->get(part) : nullptr;
+        if (next != nullptr && index != 0) {
+            const toml::array *list = next->as_array();
+            next = list != nullptr && index <= list->size() ? list->get(index - 1) : nullptr;
+        }
+        if (next == nullptr) return at;
+        at = next;
+    }
+    return at;
+}
+
 bool readDevice(const toml::table &table, const Place &place, sim::BoardDescription *target, std::string *error) {
     sim::DeviceDescription device;
     if (!readTable(table, DeviceFields, NoSpecialKeys, place, &device, error, noSpecialKeys)) return false;
@@ -330,10 +373,13 @@ bool readBoardTarget(const toml::table &table, const std::string &path, sim::Boa
         return 0;
     };
     if (!readTable(table, TargetFields, TargetSpecialKeys, place, target, error, special)) return false;
-    // What the model itself refuses (an IR capture without 01, two faults on one path, ...).
-    const std::vector<std::string> problems = sim::checkBoard(*target);
+    // What the model itself refuses (an IR capture without 01, two faults on
+    // one path, ...), at the line of the key it concerns.
+    const std::vector<sim::BoardProblem> problems = sim::boardProblems(*target);
     if (!problems.empty()) {
-        *error = atLine(path, table.source(), "[target]: " + problems.front());
+        const sim::BoardProblem &problem = problems.front();
+        *error = atLine(path, fieldNode(table, problem.field)->source(),
+                        "target key '" + problem.field + "': " + problem.what);
         return false;
     }
     return true;
@@ -356,7 +402,8 @@ std::string initialText(const Field<Record> &field) {
 }
 
 template <typename Record>
-const char *acceptedText(const Field<Record> &field) {
+std::string acceptedText(const Field<Record> &field) {
+    if (!field.accepted.empty()) return field.accepted;
     switch (field.member.index()) {
     case 0: return "an integer from 0 to 4294967295";
     case 1: return "a non-negative integer";

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <utility>
 
 #include "morlo/morlo.h"
 
@@ -54,39 +55,50 @@ bool sameLetters(std::string_view a, std::string_view b) {
     return true;
 }
 
-// Devices are named as a board file lists them: devices[1] is the first [[target.devices]].
-std::string deviceName(std::size_t index) { return "devices[" + std::to_string(index + 1) + "]"; }
-
-void checkDevice(const DeviceDescription &device, std::size_t index, std::vector<std::string> *problems) {
-    if (device.irLength < 2 || device.irLength > MaxIrLength)
-        problems->push_back(deviceName(index) + ": the instruction length must be 2 to " + std::to_string(MaxIrLength) +
-                            " bits");
-    else if (device.irLength < 32 && (device.irCapture >> device.irLength) != 0)
-        problems->push_back(deviceName(index) + ": the instruction capture value does not fit its length");
-    if ((device.irCapture & 3u) != 1u)
-        problems->push_back(deviceName(index) + ": the instruction capture value must end in the bits 01");
-    if (device.hasIdcode && (device.idcode & 1u) == 0)
-        problems->push_back(deviceName(index) + ": an IDCODE must have bit 0 set");
+// Devices and faults are named as a board file lists them: devices[1] is the
+// first [[target.devices]].
+std::string listed(const char *list, std::size_t index) {
+    return std::string(list) + "[" + std::to_string(index + 1) + "]";
 }
 
-void checkFaults(const BoardFaults &faults, std::vector<std::string> *problems) {
-    for (const SlotFault &fault : faults.slots) {
+using Problems = std::vector<BoardProblem>;
+
+void checkDevice(const DeviceDescription &device, std::size_t index, Problems *problems) {
+    const std::string owner = listed("devices", index);
+    const auto add = [&](const char *key, std::string what) {
+        problems->push_back({owner + "." + key, owner, std::move(what)});
+    };
+    if (device.irLength < 2 || device.irLength > MaxIrLength)
+        add("ir_length", "the instruction length must be 2 to " + std::to_string(MaxIrLength) + " bits");
+    else if (device.irLength < 32 && (device.irCapture >> device.irLength) != 0)
+        add("ir_capture", "the instruction capture value does not fit its length");
+    if ((device.irCapture & 3u) != 1u) add("ir_capture", "the instruction capture value must end in the bits 01");
+    if (device.hasIdcode && (device.idcode & 1u) == 0) add("idcode", "an IDCODE must have bit 0 set");
+}
+
+void checkFaults(const BoardFaults &faults, Problems *problems) {
+    for (std::size_t i = 0; i < faults.slots.size(); ++i) {
+        const SlotFault &fault = faults.slots[i];
+        const std::string field = listed("faults.slots", i);
         if (!isAnsweredSlot(fault.slot))
-            problems->push_back("slot fault: slot " + std::to_string(fault.slot) +
-                                " is not a slot the controller answers");
-        if (fault.code >= 0) problems->push_back("slot fault: the failure code must be negative");
+            problems->push_back({field + ".slot", "slot fault",
+                                 "slot " + std::to_string(fault.slot) + " is not a slot the controller answers"});
+        if (fault.code >= 0) problems->push_back({field + ".code", "slot fault", "the failure code must be negative"});
     }
     bool seen[3] = {false, false, false};
-    for (const PathFault &fault : faults.paths) {
+    for (std::size_t i = 0; i < faults.paths.size(); ++i) {
+        const PathFault &fault = faults.paths[i];
+        const std::string field = listed("faults.paths", i);
         const auto path = static_cast<unsigned>(fault.path);
         if (path != 1 && path != 2) {
-            problems->push_back("path fault: the path must be the instruction or the data path");
+            problems->push_back({field + ".path", "path fault", "the path must be the instruction or the data path"});
             continue;
         }
-        if (seen[path]) problems->push_back("path fault: at most one fault per path");
+        if (seen[path]) problems->push_back({field + ".path", "path fault", "at most one fault per path"});
         seen[path] = true;
         if (fault.kind == PathFaultKind::Long && (fault.extraLength < 1 || fault.extraLength > MaxFaultLength))
-            problems->push_back("path fault: a long path adds 1 to " + std::to_string(MaxFaultLength) + " bits");
+            problems->push_back({field + ".extra_length", "path fault",
+                                 "a long path adds 1 to " + std::to_string(MaxFaultLength) + " bits"});
     }
 }
 
@@ -119,25 +131,33 @@ const char *boardResultMeaning(int32_t code) {
     }
 }
 
-std::vector<std::string> checkBoard(const BoardDescription &board) {
-    std::vector<std::string> problems;
+std::vector<BoardProblem> boardProblems(const BoardDescription &board) {
+    Problems problems;
+    const auto add = [&](const char *field, std::string what) { problems.push_back({field, "", std::move(what)}); };
     if (board.devices.size() > MaxDevices)
-        problems.push_back("the chain may hold at most " + std::to_string(MaxDevices) + " devices");
+        add("devices", "the chain may hold at most " + std::to_string(MaxDevices) + " devices");
     for (std::size_t i = 0; i < board.devices.size() && i < MaxDevices; ++i)
         checkDevice(board.devices[i], i, &problems);
     if (board.extraBits > MaxExtraBits)
-        problems.push_back("the controller's extra bits must be at most " + std::to_string(MaxExtraBits));
+        add("extra_bits", "the controller's extra bits must be at most " + std::to_string(MaxExtraBits));
     if ((board.startSetting & 0xFFu) > 63 || (board.startSetting >> 16) != 0)
-        problems.push_back("the starting clock setting must have a fraction of 0 to 63 and no bits above 15");
+        add("start_setting", "the starting clock setting must have a fraction of 0 to 63 and no bits above 15");
     if (!(board.measureFactor > 0.0) || !std::isfinite(board.measureFactor))
-        problems.push_back("the measurement factor must be a positive number");
+        add("measure_factor", "the measurement factor must be a positive number");
     if (board.linkDelayMinimum > board.linkDelayMaximum)
-        problems.push_back("the link-delay minimum lies above the maximum");
+        add("link_delay_minimum", "the link-delay minimum lies above the maximum");
     else if (board.linkDelayStart < board.linkDelayMinimum || board.linkDelayStart > board.linkDelayMaximum)
-        problems.push_back("the starting link delay lies outside the minimum-to-maximum range");
-    if (board.dtsKind > MaxDtsKind) problems.push_back("the adapter kind must be 0 to " + std::to_string(MaxDtsKind));
+        add("link_delay_start", "the starting link delay lies outside the minimum-to-maximum range");
+    if (board.dtsKind > MaxDtsKind) add("dts_kind", "the adapter kind must be 0 to " + std::to_string(MaxDtsKind));
     checkFaults(board.faults, &problems);
     return problems;
+}
+
+std::vector<std::string> checkBoard(const BoardDescription &board) {
+    std::vector<std::string> sentences;
+    for (const BoardProblem &problem : boardProblems(board))
+        sentences.push_back(problem.owner.empty() ? problem.what : problem.owner + ": " + problem.what);
+    return sentences;
 }
 
 }  // namespace morlo::sim

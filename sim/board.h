@@ -116,7 +116,20 @@ bool answeredSlotNamed(std::string_view name, uint32_t *slot);
 // "2 QueryReady, 3 MakeReady, ...": every answered slot.
 std::string answeredSlotList();
 
-// Every problem of a description, one sentence each; empty when it is sound.
+// One problem of a description: the field it concerns, named the way a board
+// file's [target] table writes it ("extra_bits", "devices[2].ir_capture",
+// "faults.paths[1]"), whose device or fault it is ("devices[2]", "slot
+// fault", empty for the board itself), and what is wrong.
+struct BoardProblem {
+    std::string field;
+    std::string owner;
+    std::string what;
+};
+
+// Every problem of a description; empty when it is sound.
+std::vector<BoardProblem> boardProblems(const BoardDescription &board);
+
+// The same, one sentence each ("devices[2]: the instruction length ...").
 std::vector<std::string> checkBoard(const BoardDescription &board);
 
 }  // namespace morlo::sim

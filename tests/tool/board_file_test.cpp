@@ -159,7 +159,17 @@ INSTANTIATE_TEST_SUITE_P(
         Mistake{"[target]\n[target.faults]\nnot_ready = \"sometimes\"\n",
                 "boards/x.toml:3: target key 'faults.not_ready' must be one of \"none\""},
         Mistake{"[target]\ndevices = 3\n", "boards/x.toml:2: target key 'devices' must be an array of tables"},
-        Mistake{"[target]\n[[target.devices]]\nir_length = 4\nir_capture = 2\n", "boards/x.toml:1: [target]: "},
+        // What the board model refuses points at the key it concerns, or at
+        // the table that lacks it.
+        Mistake{"[target]\n[[target.devices]]\nir_length = 4\nir_capture = 2\n",
+                "boards/x.toml:4: target key 'devices[1].ir_capture': the instruction capture value must end in the "
+                "bits 01"},
+        Mistake{"[target]\n\nextra_bits = 2000\n",
+                "boards/x.toml:3: target key 'extra_bits': the controller's extra bits must be at most 1024"},
+        Mistake{"[target]\n[[target.devices]]\nir_length = 4\n[[target.devices]]\nir_length = 5\nidcode = 0x10\n",
+                "boards/x.toml:6: target key 'devices[2].idcode': an IDCODE must have bit 0 set"},
+        Mistake{"[target]\n[target.faults]\n[[target.faults.paths]]\nkind = \"long\"\n",
+                "boards/x.toml:3: target key 'faults.paths[1].extra_length': a long path adds 1 to 1048576 bits"},
         Mistake{"speed = 3\n", "boards/x.toml:1: unknown key 'speed' (a board file has"},
         Mistake{"target = 3\n", "boards/x.toml:1: 'target' must be a table"},
         Mistake{"[properties]\n\"KOVIT.NOCHECK\" = \n", "boards/x.toml:2: "},
