@@ -81,11 +81,16 @@ const Field<BoardDescription> TargetFields[] = {
 };
 
 const Field<DeviceDescription> DeviceFields[] = {
-    {"ir_length", &DeviceDescription::irLength, "instruction register bits", nullptr, upTo(2, sim::MaxIrLength)},
+    {"ir_length", &DeviceDescription::irLength,
+     "instruction register bits (IEEE 1149.1 asks for at least 2; some simulators have 1)", nullptr,
+     upTo(1, sim::MaxIrLength)},
     {"ir_capture", &DeviceDescription::irCapture, "the value loaded in Capture-IR", nullptr,
-     "an integer of at most ir_length bits whose low two bits are 01"},
+     "an integer of at most ir_length bits whose low two bits are 01 (a one-bit register's is 1)"},
     {"idcode", &DeviceDescription::idcode, "the device's IDCODE; without it Test-Logic-Reset selects BYPASS", "none",
      upTo(0, 4294967295u) + " with bit 0 set"},
+    {"stale_bypass", &DeviceDescription::staleBypass,
+     "Capture-DR loads BYPASS with the bit it held at the last Update-DR instead of 0, as some instruction-set "
+     "simulators do"},
 };
 
 const Field<sim::BoardFaults> FaultFields[] = {

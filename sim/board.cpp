@@ -68,8 +68,10 @@ void checkDevice(const DeviceDescription &device, std::size_t index, Problems *p
     const auto add = [&](const char *key, std::string what) {
         problems->push_back({owner + "." + key, owner, std::move(what)});
     };
-    if (device.irLength < 2 || device.irLength > MaxIrLength)
-        add("ir_length", "the instruction length must be 2 to " + std::to_string(MaxIrLength) + " bits");
+    // One bit is shorter than IEEE 1149.1 allows, but simulators have it; its
+    // capture is the 1 of the low bits 01.
+    if (device.irLength < 1 || device.irLength > MaxIrLength)
+        add("ir_length", "the instruction length must be 1 to " + std::to_string(MaxIrLength) + " bits");
     else if (device.irLength < 32 && (device.irCapture >> device.irLength) != 0)
         add("ir_capture", "the instruction capture value does not fit its length");
     if ((device.irCapture & 3u) != 1u) add("ir_capture", "the instruction capture value must end in the bits 01");

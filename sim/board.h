@@ -20,6 +20,9 @@ struct DeviceDescription {
     uint32_t irCapture = 0x1;  // loaded in Capture-IR; its low two bits must be 01
     bool hasIdcode = false;    // Test-Logic-Reset selects IDCODE when there is one, else BYPASS
     uint32_t idcode = 0;       // bit 0 must be 1
+    // Capture-DR loads BYPASS with the bit it held at the last Update-DR
+    // instead of 0, as some instruction-set simulators do.
+    bool staleBypass = false;
 };
 
 // The two scan paths, numbered like the register codes of a scan request.

@@ -8,6 +8,8 @@ namespace morlo::sim {
 //   other instruction selects IDCODE on a device that has one, else BYPASS.
 // - Test-Logic-Reset selects IDCODE (or BYPASS where there is none).
 // - Capture-DR loads the selected data register: 0 for BYPASS, the IDCODE.
+//   A stale BYPASS loads the bit it held at the last Update-DR instead; that
+//   bit lives on through Test-Logic-Reset and instruction updates.
 
 TapChain::TapChain(const std::vector<DeviceDescription> &devices) {
     devices_.reserve(devices.size());
@@ -45,8 +47,14 @@ void TapChain::captureRegisters(bool instructionPath) {
         if (instructionPath)
             device.instructionShift.load(device.description.irCapture);
         else
-            device.data.load(device.selectsIdcode ? device.description.idcode : 0);
+            device.data.load(device.selectsIdcode ? device.description.idcode
+                                                  : device.description.staleBypass && device.bypassHeld);
     }
+}
+
+void TapChain::updateData() {
+    for (Device &device : devices_)
+        if (!device.selectsIdcode) device.bypassHeld = device.data.bit(0);
 }
 
 BitRegister &TapChain::stage(Device &device, bool instructionPath) {
@@ -61,6 +69,7 @@ void TapChain::enter(TapState state) {
     case TapState::CaptureIr: captureRegisters(true); break;
     case TapState::CaptureDr: captureRegisters(false); break;
     case TapState::UpdateIr: updateInstructions(); break;
+    case TapState::UpdateDr: updateData(); break;
     default: break;
     }
     if (observer_ != nullptr) observer_->onTapState(state);

@@ -65,12 +65,14 @@ private:
         BitRegister instruction;       // the instruction in force
         BitRegister data;              // the selected data register: BYPASS (1 bit) or IDCODE (32)
         bool selectsIdcode = false;
+        bool bypassHeld = false;  // a stale BYPASS: the bit it held at the last Update-DR
     };
 
     void enter(TapState state);
     void resetDevices();
     void updateInstructions();
     void captureRegisters(bool instructionPath);
+    void updateData();
     BitRegister &stage(Device &device, bool instructionPath);
     void shiftPath(const uint32_t *tdi, uint64_t count, uint32_t *tdo, BitRegister *beyond);
 

@@ -32,7 +32,7 @@ TEST(BoardCheck, EveryBadFieldIsNamed) {
         const char *named;
     };
     const std::vector<Case> cases = {
-        {[](auto &b) { b.devices[0].irLength = 1; }, "devices[1]: the instruction length"},
+        {[](auto &b) { b.devices[0].irLength = 0; }, "devices[1]: the instruction length"},
         {[](auto &b) { b.devices[0].irLength = MaxIrLength + 1; }, "devices[1]: the instruction length"},
         {[](auto &b) { b.devices[1].irCapture = 0x101; }, "devices[2]: the instruction capture value does not fit"},
         {[](auto &b) { b.devices[1].irCapture = 0x83; }, "must end in the bits 01"},

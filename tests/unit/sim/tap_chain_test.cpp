@@ -109,6 +109,28 @@ TEST(TapChain, AllOnesInstructionSelectsBypass) {
     EXPECT_EQ(chain.pathLength(ScanPath::Data), 2u);
 }
 
+// A stale BYPASS captures the bit it held at the last Update-DR, through
+// Test-Logic-Reset and instruction updates; a sound one captures 0 whatever
+// it held.
+TEST(TapChain, AStaleBypassCapturesTheBitOfTheLastUpdate) {
+    for (const bool stale : {false, true}) {
+        DeviceDescription d = device(3);
+        d.staleBypass = stale;
+        TapChain chain({d});
+        const auto captureAfter = [&](bool shifted) {
+            walk(chain, TapState::ShiftDr);
+            std::vector<uint32_t> in(1, shifted ? 1u : 0u);
+            shiftFast(chain, in, 1);
+            walk(chain, TapState::TestLogicReset);  // through Update-DR
+            walk(chain, TapState::ShiftDr);
+            return chain.tdo();
+        };
+        EXPECT_FALSE(captureAfter(false)) << "stale " << stale;
+        EXPECT_EQ(captureAfter(true), stale);
+        EXPECT_FALSE(captureAfter(false)) << "stale " << stale;
+    }
+}
+
 // Random chains, random instructions and random runs of random length: the
 // word-wide path must give the same bits out, the same end state and the
 // same contents as the per-TCK path.

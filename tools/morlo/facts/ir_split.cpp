@@ -43,6 +43,31 @@ DeviceIrLength lengthsOf(const std::vector<std::uint32_t> &begins, const std::ve
     return device;
 }
 
+// Every split from device k on, its part beginning at begin, into
+// split->splits until ListedSplits are listed; every start within the
+// ranges has a split after it, so no path of the walk is a dead end.
+void listSplits(const std::vector<std::uint32_t> &starts, const std::vector<std::uint32_t> &earliest,
+                const std::vector<std::uint32_t> &latest, std::uint32_t total, std::uint32_t k, std::uint32_t begin,
+                std::vector<std::uint32_t> *lengths, IrSplit *split) {
+    const std::uint32_t count = static_cast<std::uint32_t>(earliest.size());
+    const std::vector<std::uint32_t> ends = k + 1 < count ? startsBetween(starts, earliest[k + 1], latest[k + 1])
+                                                          : std::vector{total};
+    for (std::uint32_t end : ends) {
+        if (end < begin + MinimumIrLength) continue;
+        if (split->splits.size() == ListedSplits) {
+            split->splitsComplete = false;
+            return;
+        }
+        lengths->push_back(end - begin);
+        if (k + 1 < count)
+            listSplits(starts, earliest, latest, total, k + 1, end, lengths, split);
+        else
+            split->splits.push_back(*lengths);
+        lengths->pop_back();
+        if (!split->splitsComplete) return;
+    }
+}
+
 }  // namespace
 
 // The earliest start of device k follows from the earliest start of device
@@ -52,8 +77,9 @@ DeviceIrLength lengthsOf(const std::vector<std::uint32_t> &begins, const std::ve
 IrSplit splitInstructionCapture(const std::vector<bool> &capture, std::uint32_t deviceCount) {
     IrSplit split;
     const std::uint32_t total = static_cast<std::uint32_t>(capture.size());
-    if (deviceCount == 0) {
-        split.fits = total == 0;
+    if (deviceCount == 0 || (deviceCount == 1 && total > 0)) {
+        split.fits = deviceCount == 0 ? total == 0 : true;
+        if (deviceCount == 1) split.devices.push_back({{total}, total, total, 0});
         return split;
     }
     const std::vector<std::uint32_t> starts = partStarts(capture);
@@ -84,6 +110,12 @@ IrSplit splitInstructionCapture(const std::vector<bool> &capture, std::uint32_t 
                                                     : std::vector{total};
         split.devices.push_back(lengthsOf(begins, ends));
         begins = ends;
+    }
+    const bool ambiguous = std::any_of(split.devices.begin(), split.devices.end(),
+                                       [](const DeviceIrLength &d) { return !d.stated(); });
+    if (ambiguous) {
+        std::vector<std::uint32_t> lengths;
+        listSplits(starts, earliest, latest, total, 0, 0, &lengths, &split);
     }
     return split;
 }

@@ -6,7 +6,9 @@
 // stream into that many parts of at least two bits, each starting 1, 0, is a
 // possible split. A device whose part has the same length in every possible
 // split has that length; otherwise each length some split gives it is a
-// candidate.
+// candidate, and every candidate belongs to a whole split: the lengths of
+// one split add up to the path. A single device holds the whole path,
+// whatever it captured.
 #pragma once
 
 #include <cstdint>
@@ -26,10 +28,17 @@ struct DeviceIrLength {
 struct IrSplit {
     bool fits = false;                    // at least one split exists
     std::vector<DeviceIrLength> devices;  // nearest TDO first; empty when nothing fits
+    // When some device has several candidates: the first splits, each a
+    // length per device; complete when no other split exists.
+    std::vector<std::vector<std::uint32_t>> splits;
+    bool splitsComplete = true;
 };
 
 // "8", "3 or 5", "2, 3 or 5", "2 to 900"; "?" for none.
 std::string irLengthText(const std::optional<DeviceIrLength> &ir);
+
+// The splits listed at most.
+constexpr std::size_t ListedSplits = 6;
 
 // capture: the instruction path's captured bits, the first to leave first.
 IrSplit splitInstructionCapture(const std::vector<bool> &capture, std::uint32_t deviceCount);

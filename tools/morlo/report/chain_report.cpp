@@ -31,7 +31,7 @@ void printDevice(std::size_t position, const ChainDevice &device, std::ostream &
                 column(hex(partOf(*device.idcode), 4), 8) + column(std::to_string(versionOf(*device.idcode)), 9);
     else
         line += column("none: bypass only", 44);
-    line += column(irLengthText(device.ir), 13) + device.irCapture;
+    line += column(irLengthText(device.ir), 13) + (device.irCapture.empty() ? "" : captureHex(device.irCapture));
     while (!line.empty() && line.back() == ' ') line.pop_back();
     out << line << "\n";
 }
@@ -49,9 +49,32 @@ nlohmann::ordered_json deviceJson(std::size_t position, const ChainDevice &devic
     json["ir_length_range"] = device.ir ? nlohmann::ordered_json{{"shortest", device.ir->shortest},
                                                                  {"longest", device.ir->longest}}
                                         : nlohmann::ordered_json(nullptr);
-    json["ir_capture"] = device.irCapture.empty() ? nlohmann::ordered_json(nullptr)
-                                                  : nlohmann::ordered_json(device.irCapture);
+    // A number like the IDCODE, as far as a JSON number holds it exactly.
+    json["ir_capture"] = nullptr;
+    if (!device.irCapture.empty() && device.irCapture.size() <= 64) {
+        std::uint64_t value = 0;
+        for (std::size_t bit = 0; bit < device.irCapture.size(); ++bit)
+            value |= std::uint64_t{device.irCapture[bit]} << bit;
+        json["ir_capture"] = value;
+    }
+    json["bypass_capture"] = device.bypassCapture ? nlohmann::ordered_json(*device.bypassCapture ? 1 : 0) : nullptr;
     return json;
+}
+
+// "8+4, 6+6 (nearest TDO first)", with "and more" when the list is not complete.
+std::string splitsText(const ChainView &view) {
+    std::string text;
+    for (const std::vector<std::uint32_t> &split : view.irSplits) {
+        text += text.empty() ? "" : ", ";
+        for (std::size_t k = 0; k < split.size(); ++k) text += (k == 0 ? "" : "+") + std::to_string(split[k]);
+    }
+    return text + (view.irSplitsComplete ? "" : ", and more") + " (nearest TDO first)";
+}
+
+std::string lengthsText(const std::vector<std::uint32_t> &lengths) {
+    std::string text;
+    for (std::uint32_t length : lengths) text += (text.empty() ? "" : ",") + std::to_string(length);
+    return text;
 }
 
 }  // namespace
@@ -62,12 +85,23 @@ void printChain(const ChainView &view, std::ostream &out) {
         view.deviceCount ? std::to_string(*view.deviceCount) + ", from the data path with every device in BYPASS"
                          : std::string("not known"));
     row(out, "instruction path",
-        view.irTotal ? std::to_string(*view.irTotal) + " bits, from " + view.irTotalSource : view.irTotalSource);
+        view.irTotal
+            ? std::to_string(*view.irTotal) + (*view.irTotal == 1 ? " bit, from " : " bits, from ") + view.irTotalSource
+            : view.irTotalSource);
     if (!view.devices.empty()) {
         out << "  device  IDCODE       manufacturer  part    version  IR length    IR capture\n";
         for (std::size_t k = 0; k < view.devices.size(); ++k) printDevice(k, view.devices[k], out);
     }
+    if (!view.irSplits.empty()) row(out, "instruction splits", "the lengths add up to the path as " + splitsText(view));
+    if (!view.stated.lengths.empty())
+        row(out, "stated lengths",
+            lengthsText(view.stated.lengths) + " (" + view.stated.source + "): " +
+                (view.disagreements.empty()
+                     ? (view.devices.empty() || !view.devices.front().ir ? "not checked" : "the capture agrees")
+                     : "the chain disagrees"));
+    for (const std::string &text : view.disagreements) row(out, "disagrees", text);
     if (view.result != 0) row(out, "reading stopped", view.failedStep + ": " + describeCode(view.result));
+    for (const std::string &text : view.departures) out << "  departure: " << text << "\n";
     for (const std::string &note : view.notes) out << "  note: " << note << "\n";
 }
 
@@ -79,6 +113,14 @@ nlohmann::ordered_json chainJson(const ChainView &view) {
     json["instruction_path_source"] = view.irTotalSource;
     json["devices"] = nlohmann::ordered_json::array();
     for (std::size_t k = 0; k < view.devices.size(); ++k) json["devices"].push_back(deviceJson(k, view.devices[k]));
+    json["ir_splits"] = view.irSplits;
+    json["ir_splits_complete"] = view.irSplitsComplete;
+    json["stated_ir_lengths"] = view.stated.lengths.empty()
+                                    ? nlohmann::ordered_json(nullptr)
+                                    : nlohmann::ordered_json{{"lengths", view.stated.lengths},
+                                                             {"source", view.stated.source},
+                                                             {"disagreements", view.disagreements}};
+    json["departures"] = view.departures;
     json["failure"] = view.result == 0 ? nlohmann::ordered_json(nullptr)
                                        : nlohmann::ordered_json{{"step", view.failedStep},
                                                                 {"code", view.result},
