@@ -5,6 +5,8 @@
 // tries, for one try and for none.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <regex>
 #include <string>
 #include <vector>
@@ -84,7 +86,40 @@ SearchPicture noTry() {
     picture.title = "morlo connect boards/stuck_path.toml";
     picture.verdict = "library failure: code -234: the instruction path returns constant data";
     picture.boardLimitHz = 30000000;
+    picture.diagnosis = {
+        "code -234: the instruction path returns constant data",
+        "- last capture: 2048 bits, all ones (first 32 as shifted out: 11111111111111111111111111111111); a path "
+        "that gives the same bit whatever goes in is stuck or open: check TDO's connection and the board's power"};
     return picture;
+}
+
+// A board far slower than its target: the climb fails near 2 MHz, the
+// bisection and the retreat settle below it, far under the window.
+SearchPicture slowBoard() {
+    SearchPicture picture = defaultSearch();
+    picture.tries.clear();
+    int number = 0;
+    for (unsigned fraction : {0u, 13u, 26u, 39u, 52u})
+        picture.tries.push_back(attempt(++number, "climb", packClock(-1, fraction), true));
+    picture.tries.push_back(attempt(++number, "climb", packClock(0, 8), true));
+    picture.tries.push_back(attempt(++number, "climb", packClock(0, 21), false));
+    for (auto [fraction, passed] : {std::pair{14u, false}, {11u, true}, {12u, false}})
+        picture.tries.push_back(attempt(++number, "bisect", packClock(0, fraction), passed));
+    picture.tries.push_back(attempt(++number, "retreat", packClock(0, 4), true));
+    picture.finalClock = packClock(0, 4);
+    picture.fastestPass = packClock(0, 11);
+    picture.lowestFailure = packClock(0, 12);
+    picture.boardLimitHz = 1400000;
+    return picture;
+}
+
+// The y of every marker of a class.
+std::vector<double> markerHeights(const std::string &svg, const std::string &cssClass) {
+    const std::regex marker("<circle class=\"" + cssClass + "\"[^>]* cy=\"([-0-9.]+)\"");
+    std::vector<double> heights;
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), marker); it != std::sregex_iterator(); ++it)
+        heights.push_back(std::stod((*it)[1]));
+    return heights;
 }
 
 int count(const std::string &svg, const std::string &pattern) {
@@ -108,9 +143,61 @@ std::vector<Box> labelBoxes(const std::string &svg) {
     return boxes;
 }
 
-// Every label lies on its own box, inside the canvas, overlapping no other.
+struct Line {
+    double x0, y0, x1, y1;
+};
+
+// Every line drawn but the faint grid: lines, the polylines' segments, and
+// the edges of the frames and of the zoom outline.
+std::vector<Line> drawnLines(const std::string &svg) {
+    std::vector<Line> lines;
+    const std::regex line(
+        "<line (class=\"([a-z-]+)\" )?x1=\"([-0-9.]+)\" y1=\"([-0-9.]+)\" x2=\"([-0-9.]+)\" y2=\"([-0-9.]+)\"");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), line); it != std::sregex_iterator(); ++it)
+        if ((*it)[2] != "grid")
+            lines.push_back({std::stod((*it)[3]), std::stod((*it)[4]), std::stod((*it)[5]), std::stod((*it)[6])});
+    const std::regex polyline("<polyline[^>]* points=\"([^\"]*)\"");
+    const std::regex point("([-0-9.]+),([-0-9.]+)");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), polyline); it != std::sregex_iterator(); ++it) {
+        const std::string points = (*it)[1];
+        std::vector<std::pair<double, double>> at;
+        for (auto p = std::sregex_iterator(points.begin(), points.end(), point); p != std::sregex_iterator(); ++p)
+            at.push_back({std::stod((*p)[1]), std::stod((*p)[2])});
+        for (std::size_t i = 1; i < at.size(); ++i)
+            lines.push_back({at[i - 1].first, at[i - 1].second, at[i].first, at[i].second});
+    }
+    const std::regex frame(
+        "<rect class=\"(plot|zoomed)\" x=\"([-0-9.]+)\" y=\"([-0-9.]+)\" width=\"([-0-9.]+)\" height=\"([-0-9.]+)\"");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), frame); it != std::sregex_iterator(); ++it) {
+        const double x = std::stod((*it)[2]), y = std::stod((*it)[3]);
+        const double r = x + std::stod((*it)[4]), b = y + std::stod((*it)[5]);
+        for (const Line &edge : {Line{x, y, r, y}, Line{r, y, r, b}, Line{x, b, r, b}, Line{x, y, x, b}})
+            lines.push_back(edge);
+    }
+    return lines;
+}
+
+// Whether a line runs through the inside of a box (sampled every quarter pixel).
+bool covers(const Box &box, const Line &line) {
+    const double length = std::hypot(line.x1 - line.x0, line.y1 - line.y0);
+    const int steps = std::max(1, static_cast<int>(length * 4));
+    for (int i = 0; i <= steps; ++i) {
+        const double x = line.x0 + (line.x1 - line.x0) * i / steps, y = line.y0 + (line.y1 - line.y0) * i / steps;
+        if (x > box.x0 && x < box.x1 && y > box.y0 && y < box.y1) return true;
+    }
+    return false;
+}
+
+// Every label lies on its own box, inside the canvas, overlapping no other
+// and covering no line.
 void expectReadableLabels(const std::string &svg, const char *name) {
     const std::vector<Box> boxes = labelBoxes(svg);
+    const std::vector<Line> lines = drawnLines(svg);
+    ASSERT_GE(lines.size(), 8u) << name;  // at least both frames
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        for (const Line &line : lines)
+            EXPECT_FALSE(covers(boxes[i], line)) << name << ": label box " << i << " covers the line from " << line.x0
+                                                 << "," << line.y0 << " to " << line.x1 << "," << line.y1;
     ASSERT_FALSE(boxes.empty()) << name;
     std::smatch size;
     ASSERT_TRUE(std::regex_search(svg, size, std::regex("viewBox=\"0 0 ([0-9.]+) ([0-9.]+)\""))) << name;
@@ -169,6 +256,39 @@ TEST(SearchPicture, ABoardLimitFarFromTheTriesIsNamedWithoutSqueezingThem) {
     expectReadableLabels(svg, "far limit");
 }
 
+// The decision panel keeps to the tries of a board far slower than its
+// window: they spread over the panel, and the window top is named, not drawn.
+TEST(SearchPicture, TheDecisionScaleShowsTheTriesOfASlowBoard) {
+    const std::string svg = drawSearch(slowBoard());
+    const std::vector<double> heights = markerHeights(svg, "try-zoom");
+    ASSERT_GE(heights.size(), 4u);
+    const auto [low, high] = std::minmax_element(heights.begin(), heights.end());
+    EXPECT_GT(*high - *low, 100.0) << "the decision panel is 200 high";
+    EXPECT_NE(svg.find("window top 11.75 MHz, far above the tries"), std::string::npos);
+    EXPECT_EQ(count(svg, "line class=\"window-top\""), 1);  // the overview's only
+    EXPECT_EQ(count(svg, "rect class=\"window-zoom\""), 0);
+    expectReadableLabels(svg, "slow board");
+}
+
+// A bracket of two settings 1/64 apart over a search of two decades is
+// narrower than a pixel on the log scale: an arrow and a label mark it.
+TEST(SearchPicture, ABracketNarrowerThanAPixelIsMarked) {
+    SearchPicture picture = defaultSearch();
+    picture.tries.clear();
+    int number = 0;
+    for (int exponent = -1; exponent <= 5; ++exponent)
+        picture.tries.push_back(attempt(++number, "climb", packClock(exponent, 0), exponent < 4));
+    picture.tries.push_back(attempt(++number, "bisect", packClock(3, 24), true));
+    picture.tries.push_back(attempt(++number, "bisect", packClock(3, 25), false));
+    picture.window = ClockWindow{packClock(3, 19), packClock(5, 0), packClock(-1, 0)};
+    const std::string svg = drawSearch(picture);
+    EXPECT_EQ(count(svg, "path class=\"bracket-thin\""), 1);
+    EXPECT_NE(svg.find("bracket 11 MHz to 11.125 MHz: narrower than a pixel"), std::string::npos);
+    expectReadableLabels(svg, "thin bracket");
+    // A bracket of a few pixels needs no such mark.
+    EXPECT_EQ(count(drawSearch(defaultSearch()), "class=\"bracket-thin"), 0);
+}
+
 TEST(SearchPicture, DegenerateRunsSayWhatThereIsNotAndStillLabelCleanly) {
     struct Case {
         const char *name;
@@ -188,6 +308,12 @@ TEST(SearchPicture, DegenerateRunsSayWhatThereIsNotAndStillLabelCleanly) {
         EXPECT_NE(svg.find(c.note), std::string::npos) << c.name;
         expectReadableLabels(svg, c.name);
     }
+    // A run that ended before any try quotes its diagnosis, wrapped to the panel.
+    const std::string failed = drawSearch(noTry());
+    EXPECT_NE(failed.find(">code -234: the instruction path returns constant data</text>"), std::string::npos);
+    EXPECT_NE(failed.find("check TDO's connection and the board's power"), std::string::npos);
+    EXPECT_EQ(failed.find("verdict above"), std::string::npos);
+    EXPECT_GE(count(failed, "class=\"panel-note\""), 4);
     // A try that programmed nothing is drawn at the clock in force.
     EXPECT_EQ(count(drawSearch(oneTry()), "<circle class=\"try\"[^>]* cy=\"[0-9.]+\""), 1);
 }

@@ -18,7 +18,9 @@ constexpr double OverviewTop = 128, OverviewHeight = 220;
 constexpr double DecisionTop = 440, DecisionHeight = 200;
 // How far beyond the tries the board limit may stretch the overview's axis.
 constexpr double LimitReach = 10;
-constexpr double TitleSize = 15, VerdictSize = 13, LabelSize = 11, TickSize = 11;
+constexpr double TitleSize = 15, VerdictSize = 13, LabelSize = 11, TickSize = 11, NoteSize = 12;
+// The lines of a panel's note, as many as its height holds.
+constexpr std::size_t NoteLines = 12;
 
 constexpr const char *PassColour = "#2e7d32";
 constexpr const char *FailColour = "#c62828";
@@ -48,12 +50,66 @@ std::string number(double value) {
     return text;
 }
 
+// ---- text that fits ----
+
+// The characters of a line of this width.
+std::size_t lineRoom(double size, double width) { return static_cast<std::size_t>(width / (0.62 * size)); }
+
+// Text in at most maxLines lines of the width, broken at blanks; the last
+// shortened at its end when the text does not fit.
+std::vector<std::string> wrapped(const std::string &text, double size, double width, std::size_t maxLines) {
+    const std::size_t room = std::max<std::size_t>(lineRoom(size, width), 4);
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size() && lines.size() < maxLines) {
+        std::size_t cut = text.size();
+        if (text.size() - at > room) {
+            if (lines.size() + 1 == maxLines) {
+                lines.push_back(text.substr(at, room - 3) + "...");
+                return lines;
+            }
+            cut = text.rfind(' ', at + room);
+            if (cut == std::string::npos || cut <= at) cut = at + room;
+        }
+        lines.push_back(text.substr(at, cut - at));
+        at = cut + (cut < text.size() && text[cut] == ' ' ? 1 : 0);
+    }
+    return lines;
+}
+
 // ---- labels that never collide ----
 
 struct Box {
     double x0, y0, x1, y1;
     bool overlaps(const Box &other) const { return x0 < other.x1 && other.x0 < x1 && y0 < other.y1 && other.y0 < y1; }
     bool inside(const Box &area) const { return x0 >= area.x0 && x1 <= area.x1 && y0 >= area.y0 && y1 <= area.y1; }
+};
+
+// A drawn line, which no label may cover.
+struct Segment {
+    double x0, y0, x1, y1;
+    // Whether the segment, as wide as a stroke, runs through the box: the
+    // segment clipped to the box grown by the stroke's half width (Liang-Barsky).
+    bool crosses(const Box &box) const {
+        constexpr double HalfStroke = 1;
+        const double dx = x1 - x0, dy = y1 - y0;
+        const double p[] = {-dx, dx, -dy, dy};
+        const double q[] = {x0 - (box.x0 - HalfStroke), (box.x1 + HalfStroke) - x0, y0 - (box.y0 - HalfStroke),
+                            (box.y1 + HalfStroke) - y0};
+        double enter = 0, leave = 1;
+        for (int i = 0; i < 4; ++i) {
+            if (p[i] == 0) {
+                if (q[i] < 0) return false;
+                continue;
+            }
+            const double t = q[i] / p[i];
+            if (p[i] < 0)
+                enter = std::max(enter, t);
+            else
+                leave = std::min(leave, t);
+        }
+        return enter < leave;
+    }
 };
 
 // A generous width for sans-serif text, so the box holds the text however
@@ -75,19 +131,48 @@ struct Label {
     bool boxed = true;                              // a white box behind it (labels over the plot)
 };
 
-// Places labels and keeps them apart; they are drawn after everything else,
-// so no line runs over one.
+// Places labels and keeps them apart; they are placed and drawn after
+// everything else, in the order they were asked for, so that every line is
+// known when a label looks for its place and none runs over one.
 class LabelPlacer {
 public:
-    // The labels placed, as SVG.
-    std::string drawn() const { return svg_.str(); }
+    // Asks for a label inside `area`; drawn at its first place that overlaps no
+    // label and covers no line (and, if possible, no obstacle); left out when
+    // none does.
+    void place(const Label &label, const Box &area) { wanted_.push_back({{label}, area}); }
+    // The same for alternatives: the first that finds a place is drawn.
+    void placeFirst(const std::vector<Label> &alternatives, const Box &area) {
+        wanted_.push_back({alternatives, area});
+    }
+
+    // Places every label asked for and gives them as SVG.
+    std::string drawn() {
+        for (const Wanted &wanted : wanted_)
+            for (const Label &label : wanted.alternatives)
+                if (placeNow(label, wanted.area)) break;
+        wanted_.clear();
+        return svg_.str();
+    }
 
     // Something labels should keep clear of where they can (a marker).
     void obstacle(const Box &box) { obstacles_.push_back(box); }
+    // A line drawn: no label covers it. (The faint grid lines are left out:
+    // a label's box may lie over them.)
+    void line(const Segment &segment) { lines_.push_back(segment); }
+    void outline(const Box &box) {
+        line({box.x0, box.y0, box.x1, box.y0});
+        line({box.x1, box.y0, box.x1, box.y1});
+        line({box.x0, box.y1, box.x1, box.y1});
+        line({box.x0, box.y0, box.x0, box.y1});
+    }
 
-    // Places the label at its first place that overlaps no label (and, if
-    // possible, no obstacle) and stays inside `area`; false when none does.
-    bool place(const Label &label, const Box &area) {
+private:
+    struct Wanted {
+        std::vector<Label> alternatives;
+        Box area;
+    };
+
+    bool placeNow(const Label &label, const Box &area) {
         const double width = textWidth(label.text, label.size), height = textHeight(label.size);
         const Box *best = nullptr;
         Box chosen{};
@@ -98,7 +183,9 @@ public:
                                                                : x - width + 3;
                 left = std::clamp(left, area.x0, area.x1 - width);
                 const Box box{left, y - height + 0.3 * label.size, left + width, y + 0.3 * label.size};
-                if (!box.inside(area) || collides(box, labels_) || (pass == 0 && collides(box, obstacles_))) continue;
+                if (!box.inside(area) || collides(box, labels_) || coversLine(box) ||
+                    (pass == 0 && collides(box, obstacles_)))
+                    continue;
                 chosen = box;
                 best = &chosen;
                 break;
@@ -121,14 +208,18 @@ public:
         return true;
     }
 
-private:
     static bool collides(const Box &box, const std::vector<Box> &boxes) {
         return std::any_of(boxes.begin(), boxes.end(), [&](const Box &other) { return box.overlaps(other); });
+    }
+    bool coversLine(const Box &box) const {
+        return std::any_of(lines_.begin(), lines_.end(), [&](const Segment &line) { return line.crosses(box); });
     }
 
     std::ostringstream svg_;
     std::vector<Box> labels_;
     std::vector<Box> obstacles_;
+    std::vector<Segment> lines_;
+    std::vector<Wanted> wanted_;
 };
 
 // The places a label beside a horizontal line may take inside a panel: just
@@ -139,7 +230,7 @@ std::vector<std::pair<double, double>> besideLine(double y, double left, double 
     const double step = textHeight(size);
     const double width = right - left;
     for (int k = 0; k < 12; ++k) {
-        const double offsets[] = {-3 - k * step, size + 3 + k * step};
+        const double offsets[] = {-5 - k * step, size + 3 + k * step};
         for (double offset : offsets)
             for (double at : {1.0, 0.0, 0.75, 0.5, 0.25})
                 places.push_back({at == 0.0 ? left + 6 : left + at * width - 2, y + offset});
@@ -154,6 +245,8 @@ struct Panel {
     double top, height;
     double bottom() const { return top + height; }
     Box area() const { return {Left, top, Left + PlotWidth, bottom()}; }
+    // Where labels inside the plot go: clear of the frame.
+    Box labelArea() const { return {Left + 3, top + 3, Left + PlotWidth - 3, bottom() - 3}; }
 };
 
 struct Axis {
@@ -216,9 +309,10 @@ int tryLabelStep(int count, double labelWidth) {
 
 std::string mhzText(double mhz) { return formatHz(mhz * 1e6); }
 
-void drawFrame(std::ostringstream &svg, const Panel &panel) {
+void drawFrame(std::ostringstream &svg, LabelPlacer &labels, const Panel &panel) {
     svg << "<rect class=\"plot\" x=\"" << Left << "\" y=\"" << panel.top << "\" width=\"" << PlotWidth << "\" height=\""
         << panel.height << "\" fill=\"none\" stroke=\"#444\"/>\n";
+    labels.outline(panel.area());
 }
 
 void drawTryAxis(std::ostringstream &svg, LabelPlacer &labels, const Panel &panel, const TryScale &scale) {
@@ -229,6 +323,7 @@ void drawTryAxis(std::ostringstream &svg, LabelPlacer &labels, const Panel &pane
         const double x = scale.x(n);
         svg << "<line x1=\"" << number(x) << "\" y1=\"" << panel.bottom() << "\" x2=\"" << number(x) << "\" y2=\""
             << panel.bottom() + 4 << "\" stroke=\"#444\"/>";
+        labels.line({x, panel.bottom(), x, panel.bottom() + 4});
         Label label{std::to_string(n), "tick", "#333", TickSize, Anchor::Middle, {{x, panel.bottom() + 16}}, false};
         labels.place(label, {0, panel.bottom(), Width, panel.bottom() + 22});
     }
@@ -258,9 +353,10 @@ void drawFrequencyAxis(std::ostringstream &svg, LabelPlacer &labels, const Panel
         const double y = axis.y(mhz);
         svg << "<line x1=\"" << Left - 4 << "\" y1=\"" << number(y) << "\" x2=\"" << Left << "\" y2=\"" << number(y)
             << "\" stroke=\"#444\"/>";
-        svg << "<line x1=\"" << Left << "\" y1=\"" << number(y) << "\" x2=\"" << Left + PlotWidth << "\" y2=\""
-            << number(y) << "\" stroke=\"#eee\"/>";
-        Label label{formatMHz(mhz), "tick", "#333", TickSize, Anchor::End, {{Left - 6, y + 4}}, false};
+        labels.line({Left - 4, y, Left, y});
+        svg << "<line class=\"grid\" x1=\"" << Left << "\" y1=\"" << number(y) << "\" x2=\"" << Left + PlotWidth
+            << "\" y2=\"" << number(y) << "\" stroke=\"#eee\"/>";
+        Label label{formatMHz(mhz), "tick", "#333", TickSize, Anchor::End, {{Left - 8, y + 4}}, false};
         labels.place(label, {24, panel.top - 8, Left, panel.bottom() + 8});
     }
     const double middle = panel.top + panel.height / 2;
@@ -277,17 +373,27 @@ void drawLevel(std::ostringstream &svg, LabelPlacer &labels, const Panel &panel,
     svg << "<line class=\"" << cssClass << "\" x1=\"" << Left << "\" y1=\"" << number(y) << "\" x2=\""
         << Left + PlotWidth << "\" y2=\"" << number(y) << "\" stroke=\"" << colour << "\" stroke-width=\"1.5\""
         << (dashes[0] != '\0' ? std::string(" stroke-dasharray=\"") + dashes + "\"" : "") << "/>\n";
+    labels.line({Left, y, Left + PlotWidth, y});
     Label label{text,      cssClass + "-label", colour,
                 LabelSize, Anchor::End,         besideLine(y, Left, Left + PlotWidth, LabelSize)};
-    labels.place(label, panel.area());
+    labels.place(label, panel.labelArea());
+}
+
+// A level off the chart, named at the edge it lies beyond.
+void nameBeyond(LabelPlacer &labels, const Panel &panel, const std::string &text, bool above, const char *cssClass,
+                const char *colour) {
+    const double y = above ? panel.top + 16 : panel.bottom() - 8;
+    Label label{text, cssClass, colour, LabelSize, Anchor::End, besideLine(y, Left, Left + PlotWidth, LabelSize)};
+    labels.place(label, panel.labelArea());
 }
 
 void drawNote(LabelPlacer &labels, const Panel &panel, const std::vector<std::string> &lines) {
-    double y = panel.top + panel.height / 2 - (lines.size() - 1) * 9;
+    const double step = textHeight(NoteSize) + 1;
+    double y = panel.top + panel.height / 2 - (lines.size() - 1) * step / 2;
     for (const std::string &line : lines) {
-        Label label{line, "panel-note", "#555", 13, Anchor::Middle, {{Left + PlotWidth / 2, y}}};
-        labels.place(label, panel.area());
-        y += 18;
+        Label label{line, "panel-note", "#555", NoteSize, Anchor::Middle, {{Left + PlotWidth / 2, y}}};
+        labels.place(label, panel.labelArea());
+        y += step;
     }
 }
 
@@ -297,9 +403,14 @@ void drawMarkers(std::ostringstream &svg, LabelPlacer &labels, const std::vector
                  const TryScale &scale, const char *cssClass, double bottom) {
     const double r = radiusFor(scale.last - scale.first + 1);
     svg << "<polyline class=\"search\" fill=\"none\" stroke=\"#999\" stroke-width=\"1\" points=\"";
-    for (const ScanTry &test : tries)
-        if (test.setting != NoClockSetting)
-            svg << number(scale.x(test.number)) << "," << number(axis.y(settingMHz(test.setting))) << " ";
+    std::optional<std::pair<double, double>> previous;
+    for (const ScanTry &test : tries) {
+        if (test.setting == NoClockSetting) continue;
+        const double x = scale.x(test.number), y = axis.y(settingMHz(test.setting));
+        svg << number(x) << "," << number(y) << " ";
+        if (previous) labels.line({previous->first, previous->second, x, y});
+        previous = {x, y};
+    }
     svg << "\"/>\n";
     for (const ScanTry &test : tries) {
         const double x = scale.x(test.number);
@@ -326,24 +437,38 @@ bool startsPhase(const std::vector<ScanTry> &tries, std::size_t i) {
     return i == 0 || tries[i].phase != tries[i - 1].phase;
 }
 
-void drawPhaseLines(std::ostringstream &svg, const std::vector<ScanTry> &tries, const Panel &panel,
+void drawPhaseLines(std::ostringstream &svg, LabelPlacer &labels, const std::vector<ScanTry> &tries, const Panel &panel,
                     const TryScale &scale) {
     for (std::size_t i = 1; i < tries.size(); ++i) {
         if (!startsPhase(tries, i)) continue;
         const double x = phaseStart(tries, i, scale);
         svg << "<line class=\"phase\" x1=\"" << number(x) << "\" y1=\"" << panel.top << "\" x2=\"" << number(x)
             << "\" y2=\"" << panel.bottom() << "\" stroke=\"#bbb\" stroke-dasharray=\"2 3\"/>\n";
+        labels.line({x, panel.top, x, panel.bottom()});
     }
 }
 
+// A phase too narrow for its label (the last tries of a long search) has it
+// to the left of its line, or of an earlier phase's line, with an arrow
+// pointing at where it begins.
 void placePhaseLabels(LabelPlacer &labels, const std::vector<ScanTry> &tries, const Panel &panel,
                       const TryScale &scale) {
+    constexpr int Rows = 8;
+    constexpr double Reach = 160;  // how far left a label may stand from its phase
+    const auto rowY = [&](int row) { return panel.top + 14 + row * textHeight(LabelSize); };
     for (std::size_t i = 0; i < tries.size(); ++i) {
         if (!startsPhase(tries, i)) continue;
+        const double start = phaseStart(tries, i, scale);
         Label label{tries[i].phase, "phase-label", "#555", LabelSize, Anchor::Start, {}};
-        for (int row = 0; row < 8; ++row)
-            label.places.push_back({phaseStart(tries, i, scale) + 4, panel.top + 14 + row * textHeight(LabelSize)});
-        labels.place(label, panel.area());
+        for (int row = 0; row < Rows; ++row) label.places.push_back({start + 6, rowY(row)});
+        Label pointing{tries[i].phase + " \u2192", "phase-label", "#555", LabelSize, Anchor::End, {}};
+        for (std::size_t j = i + 1; j-- > 0;) {
+            if (!startsPhase(tries, j)) continue;
+            const double left = phaseStart(tries, j, scale);
+            if (start - left > Reach) break;
+            for (int row = 0; row < Rows; ++row) pointing.places.push_back({left - 6, rowY(row)});
+        }
+        labels.placeFirst({label, pointing}, panel.labelArea());
     }
 }
 
@@ -378,12 +503,15 @@ void drawOverview(std::ostringstream &svg, LabelPlacer &labels, const SearchPict
     Label heading{
         "The search: every try (log scale)", "panel-title", "#222", 13, Anchor::Start, {{Left, panel.top - 10}}, false};
     labels.place(heading, {0, panel.top - 30, Width, panel.top});
-    drawFrame(svg, panel);
+    drawFrame(svg, labels, panel);
 
     const std::optional<Axis> found = overviewAxis(picture, panel);
     if (!found) {
-        drawNote(labels, panel,
-                 {"No try of the clock choice: the connect ended before it.", "The verdict above says why."});
+        std::vector<std::string> lines = {"No try of the clock choice: the connect ended before it."};
+        for (const std::string &line : picture.diagnosis)
+            for (const std::string &part : wrapped(line, NoteSize, PlotWidth - 12, NoteLines - lines.size()))
+                lines.push_back(part);
+        drawNote(labels, panel, lines);
         svg << "</g>\n";
         return;
     }
@@ -402,9 +530,10 @@ void drawOverview(std::ostringstream &svg, LabelPlacer &labels, const SearchPict
         svg << "<rect class=\"zoomed\" x=\"" << number(zoomed->x0) << "\" y=\"" << number(zoomed->y0) << "\" width=\""
             << number(zoomed->x1 - zoomed->x0) << "\" height=\"" << number(zoomed->y1 - zoomed->y0)
             << "\" fill=\"none\" stroke=\"#777\" stroke-dasharray=\"4 3\"/>\n";
+    if (zoomed) labels.outline(*zoomed);
     drawFrequencyAxis(svg, labels, panel, axis);
     drawTryAxis(svg, labels, panel, scale);
-    drawPhaseLines(svg, picture.tries, panel, scale);
+    drawPhaseLines(svg, labels, picture.tries, panel, scale);
     drawMarkers(svg, labels, picture.tries, axis, scale, "try", panel.bottom());
     if (picture.window)
         drawLevel(svg, labels, panel, axis, settingMHz(picture.window->high), "window-top", WindowTextColour, "",
@@ -417,16 +546,9 @@ void drawOverview(std::ostringstream &svg, LabelPlacer &labels, const SearchPict
         if (axis.shows(limit)) {
             drawLevel(svg, labels, panel, axis, limit, "board-limit", LimitColour, "8 3", text);
         } else {
-            // Off the chart: said at the edge it lies beyond.
             const bool above = limit > std::pow(10.0, axis.high);
-            const double y = above ? panel.top + 14 : panel.bottom() - 6;
-            Label label{text + (above ? ", far above the tries" : ", far below the tries"),
-                        "board-limit-label",
-                        LimitColour,
-                        LabelSize,
-                        Anchor::End,
-                        besideLine(y, Left, Left + PlotWidth, LabelSize)};
-            labels.place(label, panel.area());
+            nameBeyond(labels, panel, text + (above ? ", far above the tries" : ", far below the tries"), above,
+                       "board-limit-label", LimitColour);
         }
     }
     if (picture.finalClock && *picture.finalClock != NoClockSetting)
@@ -463,20 +585,39 @@ std::vector<ScanTry> decisionTries(const SearchPicture &picture) {
     return region;
 }
 
+// The decision panel's scale: the region's tries, the bracket and the final
+// clock, and the window's top when it is the search's ceiling near them. A
+// window top far above the tries (a board much slower than its target) is
+// only named at the panel's top, so it cannot squeeze them into a sliver;
+// tries that spread over more than a factor of LogRatio get a log scale.
+constexpr double LogRatio = 4;
+
 struct DecisionRange {
     double low, high;  // MHz
+    bool windowTop;    // the window's top lies on the scale
+    bool logarithmic;
 };
 
 DecisionRange decisionRange(const SearchPicture &picture, const std::vector<ScanTry> &region) {
-    DecisionRange range{1e300, 0};
+    DecisionRange range{1e300, 0, false, false};
     const auto include = [&](double mhz) {
         range.low = std::min(range.low, mhz);
         range.high = std::max(range.high, mhz);
     };
     for (const ScanTry &test : region) include(settingMHz(test.setting));
-    if (picture.window) include(settingMHz(picture.window->high));
-    if (picture.finalClock && *picture.finalClock != NoClockSetting) include(settingMHz(*picture.finalClock));
+    for (const std::optional<ClockSetting> &setting : {picture.fastestPass, picture.lowestFailure, picture.finalClock})
+        if (setting && *setting != NoClockSetting) include(settingMHz(*setting));
+    if (picture.window) {
+        const double top = settingMHz(picture.window->high);
+        range.windowTop = top <= range.high + std::max(range.high - range.low, 0.1 * range.high);
+        if (range.windowTop) include(top);
+    }
+    range.logarithmic = range.high > LogRatio * range.low;
     return range;
+}
+
+Axis decisionAxis(const DecisionRange &range, const Panel &panel) {
+    return range.logarithmic ? logAxis({range.low, range.high}, panel) : linearAxis(range.low, range.high, panel);
 }
 
 std::string decisionSummary(const SearchPicture &picture) {
@@ -495,7 +636,10 @@ void drawDecision(std::ostringstream &svg, LabelPlacer &labels, const SearchPict
     const bool failed = std::any_of(region.begin(), region.end(), [](const ScanTry &test) { return !test.passed; });
     const std::string from = failed || region.empty() ? "the last pass before the first failure"
                                                       : "the end of the climb";
-    Label heading{"The decision region: from " + from + " up to the window top (linear scale)",
+    const DecisionRange range = decisionRange(picture, region);
+    const bool windowShown = region.empty() || range.windowTop;
+    Label heading{"The decision region: from " + from + (windowShown ? " up to the window top" : " on") + " (" +
+                      (!region.empty() && range.logarithmic ? "log" : "linear") + " scale)",
                   "panel-title",
                   "#222",
                   13,
@@ -503,23 +647,23 @@ void drawDecision(std::ostringstream &svg, LabelPlacer &labels, const SearchPict
                   {{Left, panel.top - 10}},
                   false};
     labels.place(heading, {0, panel.top - 30, Width, panel.top});
-    drawFrame(svg, panel);
+    drawFrame(svg, labels, panel);
     if (region.empty()) {
         drawNote(labels, panel, {decisionSummary(picture)});
         svg << "</g>\n";
         return;
     }
-    const DecisionRange range = decisionRange(picture, region);
-    const Axis axis = linearAxis(range.low, range.high, panel);
+    const Axis axis = decisionAxis(range, panel);
     const TryScale scale{region.front().number, region.back().number};
 
+    // The part of the window on the scale (none when it lies above the tries).
     if (picture.window) {
-        const double top = axis.y(settingMHz(picture.window->high));
-        const double bottom = axis.shows(settingMHz(picture.window->low)) ? axis.y(settingMHz(picture.window->low))
-                                                                          : panel.bottom();
-        svg << "<rect class=\"window-zoom\" x=\"" << Left << "\" y=\"" << number(top) << "\" width=\"" << PlotWidth
-            << "\" height=\"" << number(std::max(1.0, bottom - top)) << "\" fill=\"" << WindowColour
-            << "\" fill-opacity=\"0.25\"/>\n";
+        const double top = std::max(panel.top, axis.y(settingMHz(picture.window->high)));
+        const double bottom = std::min(panel.bottom(), axis.y(settingMHz(picture.window->low)));
+        if (bottom > top)
+            svg << "<rect class=\"window-zoom\" x=\"" << Left << "\" y=\"" << number(top) << "\" width=\"" << PlotWidth
+                << "\" height=\"" << number(bottom - top) << "\" fill=\"" << WindowColour
+                << "\" fill-opacity=\"0.25\"/>\n";
     }
     // The bracket: the band between the fastest pass and the lowest failure.
     if (picture.fastestPass && picture.lowestFailure) {
@@ -534,10 +678,24 @@ void drawDecision(std::ostringstream &svg, LabelPlacer &labels, const SearchPict
         svg << "<path class=\"bracket-mark\" d=\"M " << number(x - 4) << " " << number(top) << " H " << number(x)
             << " V " << number(bottom) << " H " << number(x - 4) << "\" fill=\"none\" stroke=\"#b8860b\" "
             << "stroke-width=\"2\"/>\n";
+        // Narrower than a pixel, the band is a line: an arrow at the edge and a label say it is there.
+        if (bottom - top < 1) {
+            const double y = (top + bottom) / 2;
+            svg << "<path class=\"bracket-thin\" d=\"M " << number(x + 10) << " " << number(y - 5) << " L "
+                << number(x + 2) << " " << number(y) << " L " << number(x + 10) << " " << number(y + 5)
+                << " Z\" fill=\"#b8860b\"/>\n";
+            Label label{"bracket " + mhzText(pass) + " to " + mhzText(failure) + ": narrower than a pixel",
+                        "bracket-thin-label",
+                        "#8d6e00",
+                        LabelSize,
+                        Anchor::End,
+                        besideLine(y, Left, Left + PlotWidth, LabelSize)};
+            labels.place(label, panel.labelArea());
+        }
     }
     drawFrequencyAxis(svg, labels, panel, axis);
     drawTryAxis(svg, labels, panel, scale);
-    drawPhaseLines(svg, region, panel, scale);
+    drawPhaseLines(svg, labels, region, panel, scale);
     drawMarkers(svg, labels, region, axis, scale, "try-zoom", panel.bottom());
     if (picture.fastestPass)
         drawLevel(svg, labels, panel, axis, settingMHz(*picture.fastestPass), "bracket-pass", PassColour, "3 2",
@@ -551,9 +709,12 @@ void drawDecision(std::ostringstream &svg, LabelPlacer &labels, const SearchPict
     if (picture.finalClock && *picture.finalClock != NoClockSetting)
         drawLevel(svg, labels, panel, axis, settingMHz(*picture.finalClock), "final-zoom", FinalColour, "6 4",
                   "final clock " + mhzText(settingMHz(*picture.finalClock)));
-    if (picture.window)
+    if (picture.window && range.windowTop)
         drawLevel(svg, labels, panel, axis, settingMHz(picture.window->high), "window-top", WindowTextColour, "",
                   "window top " + mhzText(settingMHz(picture.window->high)));
+    else if (picture.window)
+        nameBeyond(labels, panel, "window top " + mhzText(settingMHz(picture.window->high)) + ", far above the tries",
+                   true, "window-top-label", WindowTextColour);
     placePhaseLabels(labels, region, panel, scale);
     svg << "</g>\n";
 }
@@ -568,24 +729,6 @@ std::optional<Box> zoomOutline(const SearchPicture &picture, const std::vector<S
     const double pad = 3;
     return Box{std::max(Left, scale.x(region.front().number) - 6), axis->y(range.high) - pad,
                std::min(Left + PlotWidth, scale.x(region.back().number) + 6), axis->y(range.low) + pad};
-}
-
-// The characters of one line across the canvas.
-std::size_t lineRoom(double size) { return static_cast<std::size_t>((Width - 36) / (0.62 * size)); }
-
-// A line of text, shortened at its end when it would not fit the canvas.
-std::string fitted(const std::string &text, double size) {
-    const std::size_t room = lineRoom(size);
-    return text.size() <= room ? text : text.substr(0, room - 3) + "...";
-}
-
-// Text in at most two lines, broken at a blank; the second shortened if need be.
-std::vector<std::string> twoLines(const std::string &text, double size) {
-    const std::size_t room = lineRoom(size);
-    if (text.size() <= room) return {text};
-    std::size_t cut = text.rfind(' ', room);
-    if (cut == std::string::npos || cut == 0) cut = room;
-    return {text.substr(0, cut), fitted(text.substr(cut + (text[cut] == ' ' ? 1 : 0)), size)};
 }
 
 // The legend names what the picture can show; the window, the bracket, the
@@ -653,10 +796,13 @@ std::string drawSearch(const SearchPicture &given) {
     svg << "<title>" << escaped(picture.title + ": " + picture.verdict) << "</title>\n";
     svg << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
     LabelPlacer labels;
-    Label title{fitted(picture.title, TitleSize), "title", "#111", TitleSize, Anchor::Start, {{20, 24}}, false};
+    const double textRoom = Width - 36;
+    const std::vector<std::string> titleLine = wrapped(picture.title, TitleSize, textRoom, 1);
+    Label title{
+        titleLine.empty() ? "" : titleLine.front(), "title", "#111", TitleSize, Anchor::Start, {{20, 24}}, false};
     labels.place(title, {0, 0, Width, 30});
     double y = 44;
-    for (const std::string &line : twoLines("verdict: " + picture.verdict, VerdictSize)) {
+    for (const std::string &line : wrapped("verdict: " + picture.verdict, VerdictSize, textRoom, 2)) {
         Label verdict{line, "verdict", "#111", VerdictSize, Anchor::Start, {{20, y}}, false};
         labels.place(verdict, {0, y - 16, Width, y + 4});
         y += 17;

@@ -5,10 +5,14 @@
 // zooms on the decision region, from the last pass before the first failure up
 // to the window's top, on a linear axis, with the bracket of the fastest pass
 // and the lowest failure marked. A run with no try, or with nothing to
-// bracket, says so in the panel instead.
+// bracket, says so in the panel instead, a run that ended before any try
+// with the verdict's diagnosis. A bracket narrower than a pixel is marked;
+// a window top far above the tries is named, not drawn, so the tries of a
+// slow board keep the panel.
 //
 // Every label is drawn on a box of its own (class "label-box"), placed so that
-// no two boxes overlap and none leaves the canvas, however many tries there are.
+// no two boxes overlap, none covers the frame or a drawn line, and none leaves
+// the canvas, however many tries there are.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +35,9 @@ struct SearchPicture {
     std::optional<ClockSetting> fastestPass;  // the verdict's bracket
     std::optional<ClockSetting> lowestFailure;
     std::optional<std::uint64_t> boardLimitHz;  // the simulated board's max_working_hz
+    // The verdict's first problem and its diagnosis, quoted where the run
+    // ended before any try.
+    std::vector<std::string> diagnosis;
 };
 
 // The whole SVG document.
