@@ -65,6 +65,36 @@ bool readProperties(const toml::table &table, const std::string &prefix, BoardFi
     return true;
 }
 
+// [chain]: what the chain is expected to hold, checked against what it shows.
+bool readChainTable(const toml::table &table, BoardFile *board, std::string *error) {
+    for (const auto &[key, value] : table) {
+        const std::string name(key.str());
+        if (name != "ir_lengths") {
+            *error = atLine(
+                board->path, key.source(),
+                "unknown chain key '" + name + "'" + didYouMean(name, {"ir_lengths"}) + " ([chain] has ir_lengths)");
+            return false;
+        }
+        const std::string usage = "chain key 'ir_lengths' must be an array of instruction lengths from 1 to " +
+                                  std::to_string(sim::MaxIrLength) + ", nearest TDO first, for example [8, 5, 4]";
+        const auto *lengths = value.as_array();
+        if (lengths == nullptr || lengths->empty() || lengths->size() > sim::MaxDevices) {
+            *error = atLine(board->path, value.source(), usage);
+            return false;
+        }
+        for (const toml::node &length : *lengths) {
+            const auto *integer = length.as_integer();
+            if (integer == nullptr || integer->get() < 1 || integer->get() > sim::MaxIrLength) {
+                *error = atLine(board->path, length.source(), usage);
+                return false;
+            }
+            board->irLengths.push_back(static_cast<uint32_t>(integer->get()));
+        }
+        board->irLengthsOrigin = board->path + ":" + std::to_string(key.source().begin.line);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool parseBoardFile(std::string_view text, const std::string &path, BoardFile *board, std::string *error) {
@@ -91,13 +121,16 @@ bool parseBoardFile(std::string_view text, const std::string &path, BoardFile *b
             if (!readProperties(*value.as_table(), "", board, error)) return false;
         } else if (name == "target" && value.is_table()) {
             if (!readBoardTarget(*value.as_table(), path, &board->target, &board->deviceType, error)) return false;
-        } else if (name == "properties" || name == "target") {
+        } else if (name == "chain" && value.is_table()) {
+            if (!readChainTable(*value.as_table(), board, error)) return false;
+        } else if (name == "properties" || name == "target" || name == "chain") {
             *error = atLine(path, value.source(), "'" + name + "' must be a table ([" + name + "])");
             return false;
         } else {
             *error = atLine(path, key.source(),
-                            "unknown key '" + name + "'" + didYouMean(name, {"description", "properties", "target"}) +
-                                " (a board file has description, [properties] and [target])");
+                            "unknown key '" + name + "'" +
+                                didYouMean(name, {"description", "properties", "target", "chain"}) +
+                                " (a board file has description, [properties], [target] and [chain])");
             return false;
         }
     }

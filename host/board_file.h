@@ -14,6 +14,8 @@
 //   [[target.devices]]
 //   ir_length = 4
 //   idcode = 0x4BA00477
+//   [chain]
+//   ir_lengths = [4]                                    # expected, nearest TDO first
 //
 // A board file without a [properties] table means a configuration without the
 // library's node: every option block keeps its initial values. Every error
@@ -22,6 +24,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/board_property_source.h"
 #include "sim/board.h"
@@ -35,6 +38,11 @@ struct BoardFile {
     PropertyMap properties;
     sim::BoardDescription target;
     std::string deviceType;  // the type name of device 1, empty for none
+    // [chain] ir_lengths: the instruction lengths the chain is expected to
+    // have, nearest TDO first (whatever the target), and where they were
+    // stated ("path:line"); empty when not stated.
+    std::vector<uint32_t> irLengths;
+    std::string irLengthsOrigin;
 };
 
 // Reads and checks a board file; false with "path:line: message" on any error.

@@ -128,6 +128,20 @@ std::string nested(unsigned depth, char open, char close) {
 
 void PrintTo(const Mistake &mistake, std::ostream *out) { *out << mistake.message; }
 
+// The lengths the chain should have, nearest TDO first, with their line; the
+// command line's replace them.
+TEST(BoardFile, ChainTableStatesTheExpectedInstructionLengths) {
+    BoardFile board;
+    std::string error;
+    ASSERT_TRUE(
+        parseBoardFile("description = \"x\"\n[chain]\nir_lengths = [8, 5, 1]\n", "boards/x.toml", &board, &error))
+        << error;
+    EXPECT_EQ(board.irLengths, (std::vector<uint32_t>{8, 5, 1}));
+    EXPECT_EQ(board.irLengthsOrigin, "boards/x.toml:3");
+    ASSERT_TRUE(parseBoardFile("", "boards/y.toml", &board, &error)) << error;
+    EXPECT_TRUE(board.irLengths.empty());
+}
+
 class BoardFileMistake : public testing::TestWithParam<Mistake> {};
 
 TEST_P(BoardFileMistake, IsRefusedWithFileLineAndKey) {
@@ -171,6 +185,14 @@ INSTANTIATE_TEST_SUITE_P(
         Mistake{"[target]\n[target.faults]\n[[target.faults.paths]]\nkind = \"long\"\n",
                 "boards/x.toml:3: target key 'faults.paths[1].extra_length': a long path adds 1 to 1048576 bits"},
         Mistake{"speed = 3\n", "boards/x.toml:1: unknown key 'speed' (a board file has"},
+        Mistake{"[chain]\nir_length = [4]\n",
+                "boards/x.toml:2: unknown chain key 'ir_length'; did you mean 'ir_lengths'?"},
+        Mistake{"[chain]\nir_lengths = 4\n", "boards/x.toml:2: chain key 'ir_lengths' must be an array"},
+        Mistake{"[chain]\nir_lengths = []\n", "boards/x.toml:2: chain key 'ir_lengths' must be an array"},
+        Mistake{"[chain]\nir_lengths = [4,\n  0]\n", "boards/x.toml:3: chain key 'ir_lengths' must be an array"},
+        Mistake{"[chain]\nir_lengths = [4097]\n", "boards/x.toml:2: chain key 'ir_lengths' must be an array"},
+        Mistake{"[chain]\nir_lengths = [\"4\"]\n", "boards/x.toml:2: chain key 'ir_lengths' must be an array"},
+        Mistake{"chain = [4]\n", "boards/x.toml:1: 'chain' must be a table"},
         Mistake{"target = 3\n", "boards/x.toml:1: 'target' must be a table"},
         Mistake{"[properties]\n\"KOVIT.NOCHECK\" = \n", "boards/x.toml:2: "},
         Mistake{"[properties]\n\"KOVIT.NOCHECK\" = 1\n\"KOVIT.NOCHECK\" = 2\n", "boards/x.toml:3: "},

@@ -62,6 +62,12 @@ morlo_served_test(clock_specific 0 ARGS clock ${remote} --set KOVIT.TCLK_PROGRAM
   EXPECT "clock setting kept +500 kHz \\(-1,0\\) \\(no effect on the wire\\)" "Result: code 0: success"
          "Verdict: clock programmed" "programmed +kept by the controller, this wire has no clock: slot 0")
 
+# A server whose device's BYPASS captures a stale bit (as some instruction-set
+# simulators serve it): the scan reads its device, IDCODE and instruction length.
+morlo_served_test(scan_stale_bypass 0 BOARD ${broken}/stale_bypass.toml ARGS scan ${remote} ${broken}/stale_bypass.toml
+  EXPECT "devices +1, from the data path" "\n  0 +0x1BA01477 +0x23B +0xBA01 +1 +5 +0x01\n"
+         "departure: device 0: its BYPASS register captured 1" "Verdict: chain read \\(exit status 0\\)")
+
 # Faults of the server while a long connect runs (scans of 524288 bits, a
 # slow climb): killed, the client ends at once with the lost connection;
 # stalled, it ends after its progress timeout. Either way the library takes

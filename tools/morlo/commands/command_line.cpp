@@ -141,10 +141,32 @@ bool applyCommandLine(const std::vector<std::string> &settings, const std::vecto
     return true;
 }
 
+bool applyIrLengths(const std::string &text, host::BoardFile *board, std::string *error) {
+    if (text.empty()) return true;
+    std::vector<std::uint32_t> lengths;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', at), text.size());
+        long long length = 0;
+        if (!readDecimal(text.substr(at, comma - at), 1, sim::MaxIrLength, &length) ||
+            lengths.size() == sim::MaxDevices)
+            return *error = "--ir-lengths '" + text + "': expected instruction lengths from 1 to " +
+                            std::to_string(sim::MaxIrLength) +
+                            " separated by commas, nearest TDO first, for example 8,5,4",
+                   false;
+        lengths.push_back(static_cast<std::uint32_t>(length));
+        at = comma + 1;
+    }
+    board->irLengths = lengths;
+    board->irLengthsOrigin = "--ir-lengths";
+    return true;
+}
+
 bool readBoard(const CommandLine &line, host::BoardFile *board, std::string *error) {
     const std::string boardPath =
         std::filesystem::path(line.board.empty() ? defaultBoard() : line.board).lexically_normal().string();
-    return host::readBoardFile(boardPath, board, error) && applyCommandLine(line.settings, line.faults, board, error);
+    return host::readBoardFile(boardPath, board, error) && applyCommandLine(line.settings, line.faults, board, error) &&
+           applyIrLengths(line.irLengths, board, error);
 }
 
 }  // namespace morlo::tool

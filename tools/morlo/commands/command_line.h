@@ -25,6 +25,7 @@ struct CommandLine {
     std::string property;   // properties: the one to show
     bool markdown = false;  // properties, board-keys: the reference document
     std::string target;     // empty: the board file's simulated board
+    std::string irLengths;  // --ir-lengths: "8,5,4", nearest TDO first; empty: the board file's [chain]
     WireOptions wire;
     remote::ServerOptions serve;
     std::string protocol = "rbb";  // serve: rbb or xvc
@@ -50,8 +51,12 @@ std::string defaultBoard();
 bool applyCommandLine(const std::vector<std::string> &settings, const std::vector<std::string> &faults,
                       host::BoardFile *board, std::string *error);
 
+// "--ir-lengths 8,5,4": the expected instruction lengths, nearest TDO first,
+// in place of the board file's [chain] ir_lengths; false with a message.
+bool applyIrLengths(const std::string &text, host::BoardFile *board, std::string *error);
+
 // The board file the command line names (or the default one), with its
-// --set and --fault values applied; false with a message.
+// --set, --fault and --ir-lengths values applied; false with a message.
 bool readBoard(const CommandLine &line, host::BoardFile *board, std::string *error);
 
 }  // namespace morlo::tool

@@ -33,12 +33,12 @@ constexpr unsigned RunOptions = LibraryOptions | BoardArgument | SetOption | Fau
 const std::vector<CommandRow> &commandTable() {
     static const std::vector<CommandRow> rows = {
         {"connect", "connect the scan path (slot 2) and report the clock search",
-         RunOptions | PictureOption | TargetOptions, true,
+         RunOptions | PictureOption | TargetOptions | ChainOptions, true,
          [](const CommandLine &line, const LoadedTool *library) {
              return runBoardCommand(BoardCommand::Connect, line, *library);
          }},
         {"scan", "show the chain: device count, IDCODEs and instruction lengths (after a connect, slot 2)",
-         RunOptions | TargetOptions, true,
+         RunOptions | TargetOptions | ChainOptions, true,
          [](const CommandLine &line, const LoadedTool *library) {
              return runBoardCommand(BoardCommand::Scan, line, *library);
          }},

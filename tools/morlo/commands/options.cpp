@@ -125,6 +125,12 @@ void addOptions(CLI::App *command, unsigned set, CommandLine *line) {
         command->add_option("--set", line->settings, "NAME=TEXT: override one property of the board file (repeatable)")
             ->type_name("NAME=TEXT")
             ->allow_extra_args(false);
+    if (set & ChainOptions)
+        command
+            ->add_option("--ir-lengths", line->irLengths,
+                         "N,N,...: the instruction lengths the chain should have, nearest TDO first (device 0 first); "
+                         "checked against the chain read, in place of the board file's [chain] ir_lengths")
+            ->type_name("N,N,...");
     if (set & MarkdownOption) command->add_flag("--markdown", line->markdown, "print the reference document");
     if (set & ServeOptions) addServeOptions(command, line);
 }

@@ -23,6 +23,7 @@ enum OptionSet : unsigned {
     PropertyArgument = 1 << 8,   // properties NAME
     MarkdownOption = 1 << 9,     // --markdown
     ServeOptions = 1 << 10,      // --port, --listen, --once
+    ChainOptions = 1 << 11,      // --ir-lengths
 };
 
 void addOptions(CLI::App *command, unsigned set, CommandLine *line);

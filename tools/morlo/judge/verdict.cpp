@@ -21,6 +21,7 @@ constexpr WordRow Words[] = {
     {VerdictWord::ChainRead, "chain_read", ExitSound},
     {VerdictWord::ChainAmbiguous, "chain_ambiguous", ExitNotSound},
     {VerdictWord::ChainNotRead, "chain_not_read", ExitNotSound},
+    {VerdictWord::ChainDisagrees, "chain_disagrees", ExitNotSound},
     {VerdictWord::ConfigurationValid, "configuration_valid", ExitSound},
     {VerdictWord::BoardUnfit, "board_unfit", ExitNotSound},
     {VerdictWord::ClockProgrammed, "clock_programmed", ExitSound},
@@ -135,9 +136,10 @@ void boardFitProblems(const RunFacts &report, const std::vector<Problem> &boardF
             problems->push_back(problem);
 }
 
-bool onlyAmbiguity(const std::vector<Problem> &problems) {
-    return std::all_of(problems.begin(), problems.end(),
-                       [](const Problem &problem) { return problem.kind == "ir_lengths_ambiguous"; });
+bool onlyKinds(const std::vector<Problem> &problems, std::initializer_list<std::string_view> kinds) {
+    return std::all_of(problems.begin(), problems.end(), [&](const Problem &problem) {
+        return std::find(kinds.begin(), kinds.end(), problem.kind) != kinds.end();
+    });
 }
 
 // The word of a run that did not fail: what the command checked holds, or not.
@@ -146,9 +148,11 @@ VerdictWord commandWord(const RunFacts &report, const std::vector<Problem> &prob
     switch (report.command) {
     case BoardCommand::Connect: return holds ? VerdictWord::Sound : VerdictWord::NotSound;
     case BoardCommand::Scan:
-        return holds                     ? VerdictWord::ChainRead
-               : onlyAmbiguity(problems) ? VerdictWord::ChainAmbiguous
-                                         : VerdictWord::ChainNotRead;
+        if (holds) return VerdictWord::ChainRead;
+        if (onlyKinds(problems, {"ir_lengths_ambiguous"})) return VerdictWord::ChainAmbiguous;
+        // Read, but not as the user said it would be.
+        return onlyKinds(problems, {"ir_lengths_ambiguous", "ir_lengths_disagree"}) ? VerdictWord::ChainDisagrees
+                                                                                    : VerdictWord::ChainNotRead;
     case BoardCommand::Check: return holds ? VerdictWord::ConfigurationValid : VerdictWord::BoardUnfit;
     case BoardCommand::Clock:
         return report.programmed.empty() ? VerdictWord::NothingProgrammed : VerdictWord::ClockProgrammed;
@@ -156,6 +160,16 @@ VerdictWord commandWord(const RunFacts &report, const std::vector<Problem> &prob
     case BoardCommand::Dot7Down: return holds ? VerdictWord::BroughtDown : VerdictWord::NothingBroughtUp;
     }
     return VerdictWord::NotSound;
+}
+
+// Instruction lengths the user stated that the chain contradicts: each
+// disagreement names the device where it can.
+void statedLengthProblem(const RunFacts &report, std::vector<Problem> *problems) {
+    if (!report.chain || report.chain->disagreements.empty()) return;
+    problems->push_back(
+        {"ir_lengths_disagree",
+         "the chain disagrees with the instruction lengths stated (" + report.chain->stated.source + ")",
+         report.chain->disagreements});
 }
 
 }  // namespace
@@ -179,6 +193,7 @@ Verdict judgeRun(const RunFacts &report, const std::vector<Problem> &boardFit, c
     if (verdict.clock && verdict.clock->chosen && report.wire.clockHz > 0)
         verdict.clock->chosenWireHz = report.wire.clockHz;
     if (report.command == BoardCommand::Scan && report.result == 0) chainProblems(report, &verdict.problems);
+    statedLengthProblem(report, &verdict.problems);
     boardFitProblems(report, boardFit, &verdict.problems);
     verdict.word = failed ? *failed : commandWord(report, verdict.problems);
     return verdict;

@@ -34,6 +34,7 @@ enum class VerdictWord {
     ChainRead,
     ChainAmbiguous,  // every device read, some instruction lengths only as candidates
     ChainNotRead,
+    ChainDisagrees,  // every device read, not with the instruction lengths stated
     // check
     ConfigurationValid,
     BoardUnfit,

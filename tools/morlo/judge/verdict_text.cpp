@@ -19,6 +19,7 @@ constexpr WordText WordTexts[] = {
     {VerdictWord::ChainRead, "chain read"},
     {VerdictWord::ChainAmbiguous, "chain read, instruction lengths ambiguous"},
     {VerdictWord::ChainNotRead, "chain not read"},
+    {VerdictWord::ChainDisagrees, "chain read, not as stated"},
     {VerdictWord::ConfigurationValid, "configuration valid"},
     {VerdictWord::BoardUnfit, "board does not fit"},
     {VerdictWord::ClockProgrammed, "clock programmed"},

@@ -18,7 +18,7 @@ SearchPicture searchPicture(const RunFacts &facts, const Verdict &verdict, std::
     }
     picture.boardLimitHz = boardLimitHz;
     // What went wrong, for a picture that has no try to show it.
-    if (verdict.soundness != Soundness::Sound)
+    if (exitStatus(verdict) != ExitSound)
         for (const Problem &problem : verdict.problems) {
             picture.diagnosis.push_back(problem.text);
             for (const std::string &line : problem.diagnosis) picture.diagnosis.push_back("- " + line);

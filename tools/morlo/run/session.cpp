@@ -188,7 +188,8 @@ void runOnBoard(const host::LoadedLibrary &library, const host::BoardFile &board
     if (chainView) {
         std::string source;
         const std::optional<std::uint32_t> irTotal = libraryIrLength(decodeClockRecords(*records), &source);
-        report->chain = readChain(*controller.adapter(), controller.context(), irTotal, source);
+        report->chain = readChain(*controller.adapter(), controller.context(), irTotal, source,
+                                  {board.irLengths, board.irLengthsOrigin});
         if (report->result == 0) report->result = report->chain->result;
     }
     for (const std::string &failure : source.conversionFailures()) report->notes.push_back("board source: " + failure);
