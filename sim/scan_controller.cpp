@@ -213,7 +213,10 @@ int32_t ScanController::setOption(uint32_t channel, uint8_t *accepted, uint8_t v
 
 int32_t ScanController::postValue(uint32_t channel, uint8_t *accepted, uint32_t value) {
     const int32_t result = channelCall(channel, accepted);
-    if (result == 0 && *accepted != 0) posted_.push_back(value);
+    if (result == 0 && *accepted != 0) {
+        posted_.push_back(value);
+        if (postObserver_) postObserver_(value);
+    }
     return result;
 }
 

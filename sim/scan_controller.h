@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +85,8 @@ public:
     // Channel 2: every posted word in order, paired into records (a trailing
     // unpaired word is left out), and the option values set.
     const std::vector<uint32_t> &postedWords() const { return posted_; }
+    // Told of each word as it is posted (the tool's progress line follows the records so).
+    void setPostObserver(std::function<void(uint32_t word)> observer) { postObserver_ = std::move(observer); }
     std::vector<PostedRecord> postedRecords() const;
     const std::vector<uint8_t> &optionValues() const { return options_; }
 
@@ -150,6 +153,7 @@ private:
     ScanAdapter table_{};
 
     std::vector<uint32_t> posted_;
+    std::function<void(uint32_t word)> postObserver_;
     std::vector<uint8_t> options_;
     uint32_t linkDelay_;
     std::vector<int32_t> linkDelayChanges_;

@@ -3,7 +3,7 @@
 #
 #   served_run.sh --server MORLO --board BOARD [--protocol rbb|xvc] [--server-arg ARG]... [--status N]
 #                 [--expect REGEX]... [--signal SIGNAL --after SECONDS [--within SECONDS]]
-#                 [--time-limit SECONDS] -- CLIENT ARGS...
+#                 [--interrupt SECONDS [--within SECONDS]] [--time-limit SECONDS] -- CLIENT ARGS...
 #
 # The server (of --protocol, default rbb) listens on a free loopback port; @PORT@ in the client's
 # arguments becomes that port. The client must end with status N (default 0)
@@ -11,12 +11,15 @@
 # SIGNAL that many seconds after the client connected (KILL: killed mid-run;
 # STOP: stalled, continued after the client has ended), and the client must
 # end within --within seconds of the signal (default 60). Unless it was killed,
-# the server must then end cleanly on SIGTERM. With --time-limit the client
-# must end within that many seconds. --server-arg passes ARG to the server (a
-# scripted server's misbehaviour). Status 77 (skipped): no server program (the
-# Windows build uses the Linux build's).
+# the server must then end cleanly on SIGTERM. With --interrupt the client
+# gets SIGINT (Ctrl-C) that many seconds after it connected, and once it has
+# ended a next client must be served: a raw remote_bitbang read ('R') must get
+# its reply. With --time-limit the client must end within that many seconds.
+# --server-arg passes ARG to the server (a scripted server's misbehaviour).
+# Status 77 (skipped): no server program (the Windows build uses the Linux
+# build's).
 set -u
-server="" board="" protocol=rbb status=0 signal="" after=0 within=60 limit=""
+server="" board="" protocol=rbb status=0 signal="" after=0 within=60 limit="" interrupt="" signalled=""
 expect=() serverArgs=()
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do
   case "$1" in
@@ -30,6 +33,7 @@ while [ $# -gt 0 ] && [ "$1" != "--" ]; do
     --after) after=$2; shift 2 ;;
     --within) within=$2; shift 2 ;;
     --time-limit) limit=$2; shift 2 ;;
+    --interrupt) interrupt=$2; shift 2 ;;
     *) echo "served_run.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -55,28 +59,57 @@ fi
 client=()
 for arg in "$@"; do client+=("${arg//@PORT@/$port}"); done
 clientStart=$(date +%s)
-timeout 120 "${client[@]}" >"$work/client.out" 2>&1 &
+if [ -n "$interrupt" ]; then
+  # Started itself, so that the Ctrl-C reaches it once, as from a terminal
+  # (timeout would pass it on twice, and a second Ctrl-C ends morlo at once);
+  # its time is bounded below.
+  "${client[@]}" >"$work/client.out" 2>&1 &
+else
+  timeout 120 "${client[@]}" >"$work/client.out" 2>&1 &
+fi
 clientPid=$!
-if [ -n "$signal" ]; then
+if [ -n "$signal" ] || [ -n "$interrupt" ]; then
   for _ in $(seq 600); do
     grep -q "connected" "$work/serve.err" && break
     sleep 0.1
   done
-  sleep "$after"
-  kill "-$signal" "$serverPid"
+  if [ -n "$signal" ]; then
+    sleep "$after"
+    kill "-$signal" "$serverPid"
+  else
+    sleep "$interrupt"
+    kill -INT "$clientPid"
+    for _ in $(seq $(( within * 10 ))); do
+      kill -0 "$clientPid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL "$clientPid" 2>/dev/null
+  fi
   signalled=$(date +%s)
 fi
 wait "$clientPid"
 got=$?
 late=0
-if [ -n "$signal" ] && [ $(( $(date +%s) - signalled )) -gt "$within" ]; then late=1; fi
+if [ -n "$signalled" ] && [ $(( $(date +%s) - signalled )) -gt "$within" ]; then late=1; fi
 took=$(( $(date +%s) - clientStart ))
 [ "$signal" = STOP ] && kill -CONT "$serverPid"
+nextServed=""
+if [ -n "$interrupt" ]; then
+  # The next client: one read of TDO, then quit.
+  if exec 3<>"/dev/tcp/127.0.0.1/$port"; then
+    printf 'RQ' >&3
+    read -r -n 1 -t 10 nextServed <&3
+    exec 3<&-
+  fi
+fi
 
 echo "--- client: ${client[*]} (status $got)"; cat "$work/client.out"
 failed=0
 if [ "$got" -ne "$status" ]; then echo "FAIL: client status $got, expected $status"; failed=1; fi
-if [ "$late" -ne 0 ]; then echo "FAIL: the client ended more than $within s after SIG$signal"; failed=1; fi
+if [ "$late" -ne 0 ]; then echo "FAIL: the client ended more than $within s after its signal"; failed=1; fi
+if [ -n "$interrupt" ] && [ "$nextServed" != 0 ] && [ "$nextServed" != 1 ]; then
+  echo "FAIL: after the interrupted client the server did not serve the next one (reply '$nextServed')"; failed=1
+fi
 if [ -n "$limit" ] && [ "$took" -gt "$limit" ]; then echo "FAIL: the client took $took s, more than $limit s"; failed=1; fi
 for pattern in "${expect[@]}"; do
   if ! grep -Eq -- "$pattern" "$work/client.out"; then echo "FAIL: no match for '$pattern'"; failed=1; fi

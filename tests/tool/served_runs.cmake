@@ -13,10 +13,13 @@ else()
 endif()
 
 # morlo_served_test(NAME STATUS [PROTOCOL rbb|xvc] [BOARD file] [SIGNAL signal AFTER seconds WITHIN seconds]
-#                   [TIME_LIMIT seconds] [SCRIPT server-arg ...] ARGS ... EXPECT regex ...)
+#                   [INTERRUPT seconds WITHIN seconds] [TIME_LIMIT seconds] [SCRIPT server-arg ...]
+#                   ARGS ... EXPECT regex ...)
 # SCRIPT: the server is the scripted one (tests/remote/scripted_server.cpp), told these arguments.
+# INTERRUPT: the client gets Ctrl-C (SIGINT) that many seconds after it
+# connected, and the server must then serve the next client.
 function(morlo_served_test name status)
-  cmake_parse_arguments(run "" "SIGNAL;AFTER;WITHIN;PROTOCOL;BOARD;TIME_LIMIT" "ARGS;EXPECT;SCRIPT" ${ARGN})
+  cmake_parse_arguments(run "" "SIGNAL;AFTER;WITHIN;PROTOCOL;BOARD;TIME_LIMIT;INTERRUPT" "ARGS;EXPECT;SCRIPT" ${ARGN})
   if(NOT run_PROTOCOL)
     set(run_PROTOCOL rbb)
   endif()
@@ -39,6 +42,9 @@ function(morlo_served_test name status)
   endforeach()
   if(run_SIGNAL)
     list(APPEND options --signal ${run_SIGNAL} --after ${run_AFTER} --within ${run_WITHIN})
+  endif()
+  if(run_INTERRUPT)
+    list(APPEND options --interrupt ${run_INTERRUPT} --within ${run_WITHIN})
   endif()
   add_test(NAME tool.served.${name}
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/served_run.sh ${options} -- ${CMAKE_CROSSCOMPILING_EMULATOR}
@@ -96,6 +102,14 @@ morlo_served_test(unrequested_after_the_last_reply 1 TIME_LIMIT 20 SCRIPT --surp
 morlo_served_test(trickle_meets_the_deadline 1 TIME_LIMIT 10 SCRIPT --pace-ms 100 ARGS scan ${remote} --deadline 2
   EXPECT "code -9306: the run's deadline passed while it waited for the remote_bitbang server"
          "note: 127\\.0\\.0\\.1:[0-9]+: the run's deadline passed after [0-9]+ bytes sent")
+
+# Ctrl-C in the middle of the long connect: the wire ends its request, the
+# run ends with exit status 130 and says at which step, and the server serves
+# the next client.
+morlo_served_test(connect_interrupted 130 INTERRUPT 1 WITHIN 10 ARGS ${long_connect}
+  EXPECT "Verdict: INTERRUPTED \\(exit status 130\\)"
+         "problem +the run was interrupted \\(Ctrl-C or SIGTERM\\) at slot 2 ConnectScanPath, try [0-9]+ \\([a-z]+\\) at "
+         "note: 127\\.0\\.0\\.1:[0-9]+: the run was interrupted after [0-9]+ bytes sent")
 
 # Without a server, and with targets that are not one.
 morlo_tool_test(remote_refused 1 ARGS connect --target rbb://127.0.0.1:1

@@ -8,6 +8,8 @@
 #include "tools/morlo/judge/verdict.h"
 #include "tools/morlo/report/picture.h"
 #include "tools/morlo/report/report.h"
+#include "tools/morlo/run/interrupt.h"
+#include "tools/morlo/run/progress.h"
 #include "tools/morlo/run/refused_value.h"
 #include "tools/morlo/run/session.h"
 #include "tools/morlo/run/target.h"
@@ -73,17 +75,28 @@ RunFacts gatherFacts(BoardCommand command, const CommandLine &line, const Loaded
     facts.libraryPath = library.path;
     const BoardRun &run = boardRun(command);
     std::vector<ClockRecord> records;
+    // Ctrl-C and SIGTERM end the run through the target's watch; the
+    // progress line follows it on a terminal.
     Target target;
+    InterruptRouting interrupts(target.watch());
+    Progress progress(!line.quiet && stderrIsTerminal(), commandName(command),
+                      line.target.empty() ? "opening the board" : "connecting to " + line.target, target.watch());
     facts.result = target.open(line.target, board, line.wire);
     facts.wire = {target.describe(), target.remote(), facts.result == 0, target.carriesClock(), ""};
     if (target.remote())
         facts.notes.push_back("the board file gives only its [properties]; its [target] table is not used");
     if (facts.wire.reached) {
-        runOnBoard(library.library, board, target.controller(), run.stages, run.chainView, &facts, &records);
+        target.controller().setPostObserver([&progress](std::uint32_t word) { progress.posted(word); });
+        runOnBoard(library.library, board, target.controller(), run.stages, run.chainView, target.watch(), progress,
+                   &facts, &records);
+        target.controller().setPostObserver(nullptr);
         // Bytes the target sent after the last reply asked for put the
         // replies out of step: the wire then failed, and the run is not sound.
         target.finish();
+    } else if (target.watch().interrupted) {
+        facts.interruptedAt = progress.where();
     }
+    progress.finish();
     facts.wire.failure = target.failure();
     if (facts.result == 0) facts.wire.clockHz = target.controller().wireClockHz();
     // A wire that broke during the run is one of its facts; an unreachable

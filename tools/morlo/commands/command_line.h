@@ -26,6 +26,7 @@ struct CommandLine {
     bool markdown = false;  // properties, board-keys: the reference document
     std::string target;     // empty: the board file's simulated board
     std::string irLengths;  // --ir-lengths: "8,5,4", nearest TDO first; empty: the board file's [chain]
+    bool quiet = false;     // --quiet: no progress line
     WireOptions wire;
     remote::ServerOptions serve;
     std::string protocol = "rbb";  // serve: rbb or xvc

@@ -33,16 +33,17 @@ constexpr unsigned RunOptions = LibraryOptions | BoardArgument | SetOption | Fau
 const std::vector<CommandRow> &commandTable() {
     static const std::vector<CommandRow> rows = {
         {"connect", "connect the scan path (slot 2) and report the clock search",
-         RunOptions | PictureOption | TargetOptions | ChainOptions, true,
+         RunOptions | PictureOption | TargetOptions | ChainOptions | QuietOption, true,
          [](const CommandLine &line, const LoadedTool *library) {
              return runBoardCommand(BoardCommand::Connect, line, *library);
          }},
         {"scan", "show the chain: device count, IDCODEs and instruction lengths (after a connect, slot 2)",
-         RunOptions | TargetOptions | ChainOptions, true,
+         RunOptions | TargetOptions | ChainOptions | QuietOption, true,
          [](const CommandLine &line, const LoadedTool *library) {
              return runBoardCommand(BoardCommand::Scan, line, *library);
          }},
-        {"clock", "program the configured and the beginning clock (slots 0 and 1)", RunOptions | TargetOptions, true,
+        {"clock", "program the configured and the beginning clock (slots 0 and 1)",
+         RunOptions | TargetOptions | QuietOption, true,
          [](const CommandLine &line, const LoadedTool *library) {
              return runBoardCommand(BoardCommand::Clock, line, *library);
          }},

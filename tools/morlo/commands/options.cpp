@@ -131,6 +131,9 @@ void addOptions(CLI::App *command, unsigned set, CommandLine *line) {
                          "N,N,...: the instruction lengths the chain should have, nearest TDO first (device 0 first); "
                          "checked against the chain read, in place of the board file's [chain] ir_lengths")
             ->type_name("N,N,...");
+    if (set & QuietOption)
+        command->add_flag("--quiet", line->quiet,
+                          "no progress line on stderr (it is shown only when stderr is a terminal)");
     if (set & MarkdownOption) command->add_flag("--markdown", line->markdown, "print the reference document");
     if (set & ServeOptions) addServeOptions(command, line);
 }

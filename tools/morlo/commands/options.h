@@ -24,6 +24,7 @@ enum OptionSet : unsigned {
     MarkdownOption = 1 << 9,     // --markdown
     ServeOptions = 1 << 10,      // --port, --listen, --once
     ChainOptions = 1 << 11,      // --ir-lengths
+    QuietOption = 1 << 12,       // --quiet
 };
 
 void addOptions(CLI::App *command, unsigned set, CommandLine *line);

@@ -110,6 +110,9 @@ struct RunFacts {
     std::vector<RefusedValue> refused;         // what the open refused, when it refused a value
     bool noDriver = false;                     // the open found no driver property to name its controller
     std::vector<InjectedFault> faults;         // the --fault values, and whether they struck
+    // Ctrl-C or SIGTERM ended the run: what it was doing then (the step and
+    // the library's latest try).
+    std::optional<std::string> interruptedAt;
     std::vector<std::string> notes;
 };
 

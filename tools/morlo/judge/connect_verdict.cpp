@@ -96,7 +96,10 @@ ClockVerdict untestedClock() {
 ClockVerdict connectClock(const RunFacts &report, const ConnectAccount &account) {
     if (!report.wire.carriesClock) return untestedClock();
     ClockVerdict clock;
-    fastestAndSlowest(account.tries, &clock);
+    // A try the interrupt cut off failed on the wire, not on the board.
+    std::vector<ScanTry> judged = account.tries;
+    if (report.interruptedAt && !judged.empty() && !judged.back().passed) judged.pop_back();
+    fastestAndSlowest(judged, &clock);
     if (report.result != 0 || account.tries.empty()) {
         clock.ruleText = report.result != 0 ? "none: the connect did not finish" : "none: no clock was chosen";
         return clock;

@@ -34,6 +34,7 @@ constexpr WordRow Words[] = {
     {VerdictWord::WireBroken, "wire_broken", ExitLibraryFailure},
     {VerdictWord::AdapterFailure, "adapter_failure", ExitLibraryFailure},
     {VerdictWord::LibraryFailure, "library_failure", ExitLibraryFailure},
+    {VerdictWord::Interrupted, "interrupted", ExitInterrupted},
 };
 
 const WordRow &rowOf(VerdictWord word) {
@@ -196,6 +197,14 @@ Verdict judgeRun(const RunFacts &report, const std::vector<Problem> &boardFit, c
     statedLengthProblem(report, &verdict.problems);
     boardFitProblems(report, boardFit, &verdict.problems);
     verdict.word = failed ? *failed : commandWord(report, verdict.problems);
+    // An interrupted run was not judged to its end: that comes first.
+    if (report.interruptedAt) {
+        verdict.problems.insert(verdict.problems.begin(),
+                                {"interrupted",
+                                 "the run was interrupted (Ctrl-C or SIGTERM) at " + *report.interruptedAt,
+                                 {"what the run found before is shown; nothing after that step was tried"}});
+        verdict.word = VerdictWord::Interrupted;
+    }
     return verdict;
 }
 

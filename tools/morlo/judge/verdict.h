@@ -23,8 +23,8 @@ namespace morlo::tool {
 // Exit statuses of the tool: 0 what the command checked holds, 1 a failure of
 // the target, the wire, the adapter or the library, 2 bad usage, a bad board
 // file or a refused configuration, 3 the run succeeded but what it checked
-// does not hold.
-constexpr int ExitSound = 0, ExitLibraryFailure = 1, ExitUsage = 2, ExitNotSound = 3;
+// does not hold, 130 Ctrl-C or SIGTERM ended the run.
+constexpr int ExitSound = 0, ExitLibraryFailure = 1, ExitUsage = 2, ExitNotSound = 3, ExitInterrupted = 130;
 
 enum class VerdictWord {
     // connect
@@ -51,6 +51,8 @@ enum class VerdictWord {
     WireBroken,
     AdapterFailure,
     LibraryFailure,
+    // any command: Ctrl-C or SIGTERM ended it
+    Interrupted,
 };
 
 // One problem found. kind is a fixed word for scripts (docs/report.schema.json

@@ -32,6 +32,7 @@ constexpr WordText WordTexts[] = {
     {VerdictWord::WireBroken, "wire broken"},
     {VerdictWord::AdapterFailure, "adapter failure"},
     {VerdictWord::LibraryFailure, "library failure"},
+    {VerdictWord::Interrupted, "interrupted"},
 };
 
 std::string wordText(VerdictWord word) {

@@ -47,7 +47,9 @@ std::int32_t openWithout(const host::LoadedLibrary &library, const host::BoardFi
     std::vector<ClockRecord> records;
     // An open alone touches no wire: the board file's simulated board serves.
     sim::ScanController controller(reduced.target);
-    runOnBoard(library, reduced, controller, {{"open", {}}}, false, &report, &records);
+    const sim::WireWatch watch;
+    Progress unseen(false, "check", "opening a handle", watch);
+    runOnBoard(library, reduced, controller, {{"open", {}}}, false, watch, unseen, &report, &records);
     return report.openCode.value_or(report.result);
 }
 

@@ -141,7 +141,8 @@ const char *operationName(int slot) {
 }
 
 void runOnBoard(const host::LoadedLibrary &library, const host::BoardFile &board, sim::ScanController &controller,
-                const std::vector<Stage> &stages, bool chainView, RunFacts *report, std::vector<ClockRecord> *records) {
+                const std::vector<Stage> &stages, bool chainView, const sim::WireWatch &watch, Progress &progress,
+                RunFacts *report, std::vector<ClockRecord> *records) {
     host::BoardPropertySource source(board.properties, board.hasProperties, board.deviceType);
 
     InterfaceTable *table = nullptr;
@@ -159,10 +160,12 @@ void runOnBoard(const host::LoadedLibrary &library, const host::BoardFile &board
         report->noDriver = report->result == MRL_ATTACH_FAILED && board.properties.count("DALN.POD_DRVR") == 0 &&
                            board.properties.count("KOVIT.ECOM_DRVR") == 0;
         const bool dot7 = callsDot7(stages);
-        for (std::size_t s = 0; report->result == 0 && s < stages.size(); ++s) {
-            for (std::size_t i = 0; report->result == 0 && i < stages[s].slots.size(); ++i) {
+        const auto goesOn = [&] { return report->result == 0 && !watch.interrupted; };
+        for (std::size_t s = 0; goesOn() && s < stages.size(); ++s) {
+            for (std::size_t i = 0; goesOn() && i < stages[s].slots.size(); ++i) {
                 const int slot = stages[s].slots[i];
                 const std::size_t programmedBefore = controller.clock().programs().size();
+                progress.step("slot " + std::to_string(slot) + " " + operationName(slot), true);
                 report->result = table->slots[slot](handle);
                 report->slots.push_back({slot, operationName(slot), report->result});
                 const std::vector<sim::ClockProgramCall> &programs = controller.clock().programs();
@@ -171,6 +174,7 @@ void runOnBoard(const host::LoadedLibrary &library, const host::BoardFile &board
             }
             if (!stages[s].slots.empty()) report->board.push_back({stages[s].name, boardFacts(controller, dot7)});
         }
+        if (watch.interrupted) report->interruptedAt = progress.where();
         // A failing delete is a library failure too, though not the first one.
         const std::int32_t closed = handle != nullptr ? library.DeleteHandle(&handle) : 0;
         const std::int32_t released = library.DeleteInterface(&table);
@@ -185,11 +189,13 @@ void runOnBoard(const host::LoadedLibrary &library, const host::BoardFile &board
     noteCaptures(controller, report);
     noteFaults(controller, report);
     for (const sim::PostedRecord &posted : controller.postedRecords()) records->push_back({posted.tag, posted.value});
-    if (chainView) {
+    if (chainView && !report->interruptedAt) {
         std::string source;
         const std::optional<std::uint32_t> irTotal = libraryIrLength(decodeClockRecords(*records), &source);
+        progress.step("reading the chain");
         report->chain = readChain(*controller.adapter(), controller.context(), irTotal, source,
                                   {board.irLengths, board.irLengthsOrigin});
+        if (watch.interrupted) report->interruptedAt = "reading the chain: " + report->chain->failedStep;
         if (report->result == 0) report->result = report->chain->result;
     }
     for (const std::string &failure : source.conversionFailures()) report->notes.push_back("board source: " + failure);

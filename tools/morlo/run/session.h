@@ -11,7 +11,9 @@
 #include "host/board_file.h"
 #include "host/library_loader.h"
 #include "sim/scan_controller.h"
+#include "sim/wire_watch.h"
 #include "tools/morlo/facts/run_facts.h"
+#include "tools/morlo/run/progress.h"
 
 namespace morlo::tool {
 
@@ -29,8 +31,12 @@ struct Stage {
 // chainView the tool then reads the chain itself (report->chain), with the
 // instruction length the records give; a failure of that reading is the
 // result when the library's run succeeded.
+// progress is told each step; once the watch is interrupted no further
+// operation starts, the chain is not read, and the facts say where the run
+// was (interruptedAt).
 void runOnBoard(const host::LoadedLibrary &library, const host::BoardFile &board, sim::ScanController &controller,
-                const std::vector<Stage> &stages, bool chainView, RunFacts *report, std::vector<ClockRecord> *records);
+                const std::vector<Stage> &stages, bool chainView, const sim::WireWatch &watch, Progress &progress,
+                RunFacts *report, std::vector<ClockRecord> *records);
 
 // The interface-table operation in a slot ("ConnectScanPath" for 2).
 const char *operationName(int slot);
