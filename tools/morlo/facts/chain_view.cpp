@@ -286,7 +286,9 @@ ChainView readChain(const ScanAdapter &adapter, void *context, std::optional<std
     const bool fromStated = !irTotal && !stated.lengths.empty() && statedTotal <= UnknownIrFill;
     if (fromStated) irTotal = static_cast<std::uint32_t>(statedTotal);
     view.irTotal = irTotal;
-    view.irTotalSource = fromStated ? "the stated lengths (" + stated.source + "), as " + irTotalSource : irTotalSource;
+    view.irTotalSource = fromStated
+                             ? "the stated lengths (" + stated.source + "); the library's length: " + irTotalSource
+                             : irTotalSource;
     ChainReader reader(adapter, context, &view);
     if (!reader.start()) return view;
 
