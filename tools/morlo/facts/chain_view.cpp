@@ -146,14 +146,6 @@ bool beginsLikeACapture(const std::vector<bool> &capture, std::size_t from, std:
     return capture[from] && (length == 1 || !capture[from + 1]);
 }
 
-std::string lengthList(const DeviceIrLength &ir) {
-    if (ir.lengths.empty()) return std::to_string(ir.shortest) + " to " + std::to_string(ir.longest);
-    std::string text;
-    for (std::size_t i = 0; i < ir.lengths.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == ir.lengths.size() ? " or " : ", ") + std::to_string(ir.lengths[i]);
-    return text;
-}
-
 // The stated lengths against the count, the path and the capture; each
 // disagreement names the device it can be pinned on. True when they agree.
 bool checkStated(const std::vector<bool> &capture, const IrSplit &split, ChainView *view) {
@@ -175,7 +167,7 @@ bool checkStated(const std::vector<bool> &capture, const IrSplit &split, ChainVi
                                                 : std::count(ir.lengths.begin(), ir.lengths.end(), lengths[k]) > 0;
         if (!allowed)
             disagree.push_back("device " + std::to_string(k) + ": " + std::to_string(lengths[k]) + " bits stated" +
-                               from + ", the instruction capture gives it " + lengthList(ir));
+                               from + ", the instruction capture gives it " + irLengthText(ir));
     }
     std::uint64_t sum = 0;
     for (std::uint32_t length : lengths) sum += length;
