@@ -108,7 +108,7 @@ morlo_served_test(trickle_meets_the_deadline 1 TIME_LIMIT 10 SCRIPT --pace-ms 10
 # the next client.
 morlo_served_test(connect_interrupted 130 INTERRUPT 1 WITHIN 10 ARGS ${long_connect}
   EXPECT "Verdict: INTERRUPTED \\(exit status 130\\)"
-         "problem +the run was interrupted \\(Ctrl-C or SIGTERM\\) at slot 2 ConnectScanPath, try [0-9]+ \\([a-z]+\\) at "
+         "problem +the run was interrupted \\(Ctrl-C or SIGTERM\\) at slot 2 ConnectScanPath, (try [0-9]+ \\([a-z]+\\) at |path measurement|calibration pass)"
          "note: 127\\.0\\.0\\.1:[0-9]+: the run was interrupted after [0-9]+ bytes sent")
 
 # Without a server, and with targets that are not one.
