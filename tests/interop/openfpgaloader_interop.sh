@@ -72,14 +72,20 @@ client)
   scanned=$?
   cat "$work/scan.log"
   if [ "$scanned" -ne 0 ] || ! grep -Eq '^  0 +0x0362D093 .* 6 ' "$work/scan.log"; then
-    # Known: behind this server and the simulated chip a scan resumed from a
-    # Pause state loses the bits of its register (Pause-IR, then Exit2-IR and
-    # Shift-IR bring zeros, not the instruction bits shifted in before), which
-    # morlo's own XVC server keeps for the same byte stream.
+    # Known fault of openFPGALoader 0.10's XVC server, not of the simulated
+    # chip: it turns a shift: whose TMS bits are all 0 into a data-only bit
+    # shift (0x3b) and so leaves TMS at the level the command before it left.
+    # After a vector ending with TMS 1 (sent as 6b 00 81) the one-cycle
+    # shift: with TMS 0 that should take Exit1-IR to Pause-IR goes out as
+    # 3b 00 00, clocked with TMS still 1: the TAP goes to Update-IR, and the
+    # next shift: (TMS 1,0, sent as 6b 01 01) lands in Capture-DR, not
+    # Shift-IR. A real FT2232H does the same: 0x3b does not drive TMS, which
+    # keeps the last bit of the 0x6b before it.
     if [ -z "${MORLO_XVC_CLIENT_CHECK:-}" ]; then
-      echo "not run as a judge: behind openFPGALoader's XVC server in front of the simulated FT2232H a scan" \
-        "resumed from Pause-IR loses the register's bits, so the chain reads as constant data" \
-        "(MORLO_XVC_CLIENT_CHECK=1 makes this a failure)"
+      echo "not run as a judge: openFPGALoader's XVC server sends a shift: whose TMS bits are all 0 as a" \
+        "data-only MPSSE bit shift (3b 00 00 after 6b 00 81), which leaves TMS at 1, so the step from" \
+        "Exit1-IR to Pause-IR goes to Update-IR on the simulated FT2232H as on a real one and the chain" \
+        "reads as constant data (MORLO_XVC_CLIENT_CHECK=1 makes this a failure)"
       exit 77
     fi
     fail "morlo scan --target xvc:// did not read the Artix-7 behind openFPGALoader's XVC server"
