@@ -1,13 +1,11 @@
 #include "ftdi/ftdi_result.h"
 
+#include "sim/code_meanings.h"
+
 namespace morlo::ftdi {
 namespace {
 
-struct CodeMeaning {
-    int32_t code;
-    const char *meaning;
-};
-constexpr CodeMeaning Meanings[] = {
+constexpr sim::CodeMeaning Meanings[] = {
     {FtdiNoDevice, "no FTDI probe with the IDs, serial and index asked for is attached"},
     {FtdiPermissionDenied, "the FTDI probe may not be opened by this user (a udev rule or group is missing)"},
     {FtdiBusy, "another program or driver holds the FTDI probe's interface"},
@@ -22,10 +20,6 @@ constexpr CodeMeaning Meanings[] = {
 
 }  // namespace
 
-const char *ftdiResultMeaning(int32_t code) {
-    for (const CodeMeaning &known : Meanings)
-        if (known.code == code) return known.meaning;
-    return nullptr;
-}
+const char *ftdiResultMeaning(int32_t code) { return sim::meaningIn(Meanings, code); }
 
 }  // namespace morlo::ftdi

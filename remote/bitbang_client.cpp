@@ -5,6 +5,7 @@
 
 #include "remote/bitbang_protocol.h"
 #include "sim/bit_register.h"
+#include "sim/code_meanings.h"
 
 namespace morlo::remote {
 namespace {
@@ -23,11 +24,7 @@ constexpr int FinishWaitMs = 500;
 constexpr uint64_t LowWaterReplies = 4096;
 constexpr int GatherMs = 5;
 
-struct CodeMeaning {
-    int32_t code;
-    const char *meaning;
-};
-constexpr CodeMeaning Meanings[] = {
+constexpr sim::CodeMeaning Meanings[] = {
     {RemoteConnectFailed, "the remote_bitbang server could not be reached"},
     {RemoteConnectionLost, "the remote_bitbang server ended or reset the connection"},
     {RemoteBadReply, "the remote_bitbang server answered a byte that is not '0' or '1'"},
@@ -40,11 +37,7 @@ constexpr CodeMeaning Meanings[] = {
 
 }  // namespace
 
-const char *remoteResultMeaning(int32_t code) {
-    for (const CodeMeaning &known : Meanings)
-        if (known.code == code) return known.meaning;
-    return nullptr;
-}
+const char *remoteResultMeaning(int32_t code) { return sim::meaningIn(Meanings, code); }
 
 BitbangClient::~BitbangClient() {
     if (!socket_.open() || failed_ != 0) return;

@@ -7,6 +7,7 @@
 
 #include "remote/xvc_protocol.h"
 #include "sim/bit_register.h"
+#include "sim/code_meanings.h"
 
 namespace morlo::remote {
 namespace {
@@ -22,11 +23,7 @@ constexpr int WatchSliceMs = 100;
 // The longest getinfo: answer taken: "xvcServer_v1.0:" and ten digits, with room.
 constexpr std::size_t MaxInfoAnswer = 64;
 
-struct CodeMeaning {
-    int32_t code;
-    const char *meaning;
-};
-constexpr CodeMeaning Meanings[] = {
+constexpr sim::CodeMeaning Meanings[] = {
     {XvcConnectFailed, "the XVC server could not be reached"},
     {XvcConnectionLost, "the XVC server ended or reset the connection"},
     {XvcBadAnswer, "the XVC server's answer is not what the protocol allows"},
@@ -38,11 +35,7 @@ constexpr CodeMeaning Meanings[] = {
 
 }  // namespace
 
-const char *xvcResultMeaning(int32_t code) {
-    for (const CodeMeaning &known : Meanings)
-        if (known.code == code) return known.meaning;
-    return nullptr;
-}
+const char *xvcResultMeaning(int32_t code) { return sim::meaningIn(Meanings, code); }
 
 std::string XvcClient::progress() const {
     return "after " + std::to_string(bytesSent_) + " bytes sent and " + std::to_string(bytesReceived_) + " received";

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "morlo/morlo.h"
+#include "sim/code_meanings.h"
 
 namespace morlo::sim {
 namespace {
@@ -126,11 +127,11 @@ std::string answeredSlotList() {
 }
 
 const char *boardResultMeaning(int32_t code) {
-    switch (code) {
-    case BoardRequestRefused: return "the simulated controller cannot carry out the request";
-    case SyncLostCode: return "the simulated controller has lost synchronisation";
-    default: return nullptr;
-    }
+    static constexpr CodeMeaning Meanings[] = {
+        {BoardRequestRefused, "the simulated scan controller refused a request it cannot carry out"},
+        {SyncLostCode, "the simulated scan controller lost synchronisation"},
+    };
+    return meaningIn(Meanings, code);
 }
 
 std::vector<BoardProblem> boardProblems(const BoardDescription &board) {

@@ -15,25 +15,13 @@
 namespace morlo::tool {
 namespace {
 
-// Codes that come from the simulated scan controller rather than the library.
-struct CodeMeaning {
-    std::int32_t code;
-    const char *meaning;
-};
-constexpr CodeMeaning ControllerCodes[] = {
-    {sim::BoardRequestRefused, "the simulated scan controller refused a request it cannot carry out"},
-    {sim::SyncLostCode, "the simulated scan controller lost synchronisation"},
-};
-
 const char *meaningOf(std::int32_t code) {
     if (const char *meaning = MRL_ResultMeaning(code)) return meaning;
     if (const char *meaning = host::boardSourceResultMeaning(code)) return meaning;
     if (const char *meaning = remote::remoteResultMeaning(code)) return meaning;
     if (const char *meaning = ftdi::ftdiResultMeaning(code)) return meaning;
     if (const char *meaning = remote::xvcResultMeaning(code)) return meaning;
-    for (const CodeMeaning &known : ControllerCodes)
-        if (known.code == code) return known.meaning;
-    return nullptr;
+    return sim::boardResultMeaning(code);
 }
 
 // Hertz as a whole number when they are one (every setting from 1 MHz / 64 up).
