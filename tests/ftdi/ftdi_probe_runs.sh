@@ -31,17 +31,10 @@ limit=60
 # shellcheck source=../interop/openocd_taps.sh
 source "$source_dir/tests/interop/openocd_taps.sh"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# The scratch folder ($work) and fail; no server is started here.
+# shellcheck source=../support/serve_board.sh
+source "$source_dir/tests/support/serve_board.sh"
 export MORLO_FTDI_SIM_STATS=$work/stats
-
-fail() {
-  echo "FAILED: $*"
-  for log in "$work"/*.log; do
-    [ -f "$log" ] && { echo "--- $(basename "$log")"; cat "$log"; }
-  done
-  exit 1
-}
 
 # morlo with its text report in $work/$1.log; the exit status in $status.
 morlo_run() {

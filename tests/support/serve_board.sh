@@ -1,6 +1,7 @@
-# Sourced by the scripts that test against `morlo serve`: a scratch folder
-# ($work), a server started on a free loopback port and stopped at exit, and
-# fail, which prints every log of the scratch folder and exits 1.
+# Sourced by the scripts that test against `morlo serve` (and those that only
+# want its scratch folder and fail): a scratch folder ($work), removed at exit,
+# a server started on a free loopback port and stopped at exit, and fail,
+# which prints every log of the scratch folder and exits 1.
 #
 #   . tests/support/serve_board.sh
 #   serve_board MORLO LOG BOARD [SERVE OPTIONS...]   # sets $server and $port

@@ -137,9 +137,10 @@ TEST_F(RegistryTest, RemovingAMiddleEntryKeepsTheOthersFindable) {
     EXPECT_EQ(detachShared(&blocks[2]), MRL_SUCCESS);
 }
 
-TEST_F(RegistryTest, TheListGrowsAndKeepsEveryEntry) {
-    constexpr int Count = 11;  // more than one growth of the list
-    SharedBlock blocks[Count] = {};
+// Attaches one block each to ports 0, 1, ... of one probe driver; each
+// creates an entry of its own.
+template <int Count>
+void attachPorts(SharedBlock (&blocks)[Count]) {
     std::uint8_t created = 0;
     for (int i = 0; i < Count; ++i) {
         const ShareName name{"control", "pxkmorlo.dll", "probe_alpha.so", static_cast<std::uint32_t>(i)};
@@ -147,6 +148,12 @@ TEST_F(RegistryTest, TheListGrowsAndKeepsEveryEntry) {
         ASSERT_EQ(attachShared(&name, &blocks[i], &created), MRL_SUCCESS);
         EXPECT_EQ(created, 1);
     }
+}
+
+TEST_F(RegistryTest, TheListGrowsAndKeepsEveryEntry) {
+    constexpr int Count = 11;  // more than one growth of the list
+    SharedBlock blocks[Count] = {};
+    attachPorts(blocks);
     EXPECT_EQ(registryEntryCount(), static_cast<std::size_t>(Count));
     for (int i = 0; i < Count; ++i) {
         EXPECT_EQ(registryRefCount(keyOf("probe_alpha.so", static_cast<std::uint32_t>(i)).c_str()), 1u) << i;
@@ -159,12 +166,7 @@ TEST_F(RegistryTest, TheListGrowsAndKeepsEveryEntry) {
 TEST_F(RegistryTest, RemovalsFromAFullListStayWithinIt) {
     constexpr int Count = 8;  // exactly the capacity after the first growth
     SharedBlock blocks[Count] = {};
-    std::uint8_t created = 0;
-    for (int i = 0; i < Count; ++i) {
-        const ShareName name{"control", "pxkmorlo.dll", "probe_alpha.so", static_cast<std::uint32_t>(i)};
-        blocks[i].size = 4;
-        ASSERT_EQ(attachShared(&name, &blocks[i], &created), MRL_SUCCESS);
-    }
+    attachPorts(blocks);
     for (int i = 0; i < Count; ++i) {
         ASSERT_EQ(detachShared(&blocks[i]), MRL_SUCCESS);
         EXPECT_EQ(registryEntryCount(), static_cast<std::size_t>(Count - 1 - i));
