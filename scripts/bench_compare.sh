@@ -58,11 +58,33 @@ build "$root"
 mapfile -t common < <(comm -12 <(benches_of "$scratch/rev" | sort) <(benches_of "$root" | sort))
 [ ${#common[@]} -gt 0 ] || { echo "bench_compare: no benchmark program in common" >&2; exit 1; }
 
-# Runs one program; its CSV goes to the named file. Some benchmarks print
-# notes of their own on stdout around the CSV, so only the CSV's header and
-# its rows (each begins with the quoted benchmark name) are kept.
+# Runs one program; its results go to the named file as CSV, one column per
+# counter any of its benchmarks prints. The program writes JSON to a file of
+# its own (Google Benchmark's CSV output stops a program whose benchmarks do
+# not all print the same counters, and some print notes of their own on
+# stdout), which is then turned into the CSV read below.
 run() {
-  "$1" --benchmark_format=csv --benchmark_filter="$filter" 2>/dev/null | awk '/^name,/ { csv = 1; print; next } csv && /^"/' >"$2" || {
+  "$1" --benchmark_filter="$filter" --benchmark_out="$2.json" --benchmark_out_format=json >/dev/null 2>&1 &&
+    python3 - "$2.json" >"$2" <<'PYTHON' || {
+import json, sys
+fixed = ["name", "iterations", "real_time", "cpu_time", "time_unit", "bytes_per_second", "items_per_second",
+         "label", "error_occurred", "error_message"]
+meta = {"family_index", "per_family_instance_index", "run_name", "run_type", "repetitions", "repetition_index",
+        "threads", "aggregate_name", "aggregate_unit"}
+quoted = {"name", "label", "error_message"}
+runs = json.load(open(sys.argv[1]))["benchmarks"]
+counters = []
+for run in runs:
+    counters += [key for key in run if key not in fixed and key not in meta and key not in counters]
+def field(key, value):
+    if key == "error_occurred": return "true" if value else ""
+    if value == "" or value is None: return ""
+    text = str(value).replace('"', "'").replace(",", ";")
+    return '"%s"' % text if key in quoted else text
+print(",".join(fixed + ['"%s"' % c for c in counters]))
+for run in runs:
+    print(",".join(field(key, run.get(key, "")) for key in fixed + counters))
+PYTHON
     echo "bench_compare: $1 failed" >&2
     exit 1
   }
