@@ -33,6 +33,23 @@ constexpr sim::CodeMeaning Meanings[] = {
     {XvcDeadlinePassed, "the run's deadline passed while it waited for the XVC server"},
 };
 
+// The cycles of the next shift from cycle first, at most limit: up to the
+// next rise of TMS (a 1 after a 0), which begins a shift of its own. A server
+// that turns shifts into MPSSE commands, openFPGALoader's among them, sends a
+// run of TMS 0 that a 1 ends as a data shift with TMS raised on its last
+// cycle, then takes the TMS pin for still 0, so a TMS 0 after that 1 would be
+// clocked with TMS 1 (Exit1 to Update instead of Pause). With no rise inside
+// a shift that never happens. TMS as transfer takes it.
+uint64_t cyclesBeforeRise(const uint32_t *tms, bool exitOnLast, uint64_t first, uint64_t limit, uint64_t count) {
+    if (tms == nullptr) {
+        const bool riseWithin = exitOnLast && first + limit == count && limit > 1;
+        return riseWithin ? limit - 1 : limit;
+    }
+    for (uint64_t i = first + 1; i < first + limit; ++i)
+        if (sim::bitAt(tms, i) && !sim::bitAt(tms, i - 1)) return i - first;
+    return limit;
+}
+
 }  // namespace
 
 const char *xvcResultMeaning(int32_t code) { return sim::meaningIn(Meanings, code); }
@@ -168,9 +185,10 @@ int32_t XvcClient::shift(const uint32_t *tdi, uint64_t count, uint32_t *tdo) {
     return transfer(nullptr, true, tdi, count, tdo);
 }
 
-// Clocks count cycles as shifts of at most shiftBytes_ each: TMS from tms
-// (null: 0, and 1 on the last cycle when exitOnLast), TDI from tdi (null: 0);
-// the TDO of every cycle into tdo (when not null).
+// Clocks count cycles as shifts of at most shiftBytes_ each, cut before each
+// rise of TMS: TMS from tms (null: 0, and 1 on the last cycle when
+// exitOnLast), TDI from tdi (null: 0); the TDO of every cycle into tdo (when
+// not null).
 int32_t XvcClient::transfer(const uint32_t *tms, bool exitOnLast, const uint32_t *tdi, uint64_t count, uint32_t *tdo) {
     if (failed_ != 0) return failed_;
     if (!socket_.open()) return fail(XvcSocketFailed, "not connected");
@@ -184,7 +202,7 @@ int32_t XvcClient::transfer(const uint32_t *tms, bool exitOnLast, const uint32_t
     while (next < count || !inFlight_.empty()) {
         // The next shifts, as far as the server has shown it copes.
         while (next < count && inFlight_.size() < window_ && (inFlight_.empty() || bytesInFlight_ < MaxBytesInFlight)) {
-            const uint64_t bits = std::min(shiftBits, count - next);
+            const uint64_t bits = cyclesBeforeRise(tms, exitOnLast, next, std::min(shiftBits, count - next), count);
             const std::size_t vector = xvcVectorBytes(bits);
             if (sent_ == out_.size()) {
                 out_.clear();

@@ -8,7 +8,8 @@
 //   morlo::sim::ScanController controller(client);   // the controller over this wire
 //
 // connect asks getinfo: and splits every run into shifts of the vector size
-// the server offers (at most MaxXvcVectorBytes of TMS and TDI each). Shifts
+// the server offers (at most MaxXvcVectorBytes of TMS and TDI each), and
+// before each rise of TMS, which servers that drive an MPSSE probe need. Shifts
 // go out ahead of their replies only as far as the server shows it copes:
 // one at first, one more each time a reply comes whole, up to
 // MaxShiftsInFlight. setClock asks settck: for the period of the fastest

@@ -71,29 +71,22 @@ client)
   timeout $limit "$morlo" scan "$folder/artix7.toml" --target "xvc://127.0.0.1:$port" >"$work/scan.log" 2>&1
   scanned=$?
   cat "$work/scan.log"
-  if [ "$scanned" -ne 0 ] || ! grep -Eq '^  0 +0x0362D093 .* 6 ' "$work/scan.log"; then
-    # Known fault of openFPGALoader 0.10's XVC server, not of the simulated
-    # chip: it turns a shift: whose TMS bits are all 0 into a data-only bit
-    # shift (0x3b) and so leaves TMS at the level the command before it left.
-    # After a vector ending with TMS 1 (sent as 6b 00 81) the one-cycle
-    # shift: with TMS 0 that should take Exit1-IR to Pause-IR goes out as
-    # 3b 00 00, clocked with TMS still 1: the TAP goes to Update-IR, and the
-    # next shift: (TMS 1,0, sent as 6b 01 01) lands in Capture-DR, not
-    # Shift-IR. A real FT2232H does the same: 0x3b does not drive TMS, which
-    # keeps the last bit of the 0x6b before it.
-    if [ -z "${MORLO_XVC_CLIENT_CHECK:-}" ]; then
-      echo "not run as a judge: openFPGALoader's XVC server sends a shift: whose TMS bits are all 0 as a" \
-        "data-only MPSSE bit shift (3b 00 00 after 6b 00 81), which leaves TMS at 1, so the step from" \
-        "Exit1-IR to Pause-IR goes to Update-IR on the simulated FT2232H as on a real one and the chain" \
-        "reads as constant data (MORLO_XVC_CLIENT_CHECK=1 makes this a failure)"
-      exit 77
-    fi
+  [ "$scanned" -eq 0 ] && grep -Eq '^  0 +0x0362D093 .* 6 ' "$work/scan.log" ||
     fail "morlo scan --target xvc:// did not read the Artix-7 behind openFPGALoader's XVC server"
-  fi
   timeout $limit "$morlo" connect "$folder/artix7.toml" --target "xvc://127.0.0.1:$port" >"$work/connect.log" 2>&1 ||
     fail "morlo connect --target xvc:// failed"
   cat "$work/connect.log"
-  grep -q "by xvc://127.0.0.1:$port" "$work/connect.log" || fail "the report does not name the clock the server set"
+  grep -q '^Verdict: sound' "$work/connect.log" || fail "morlo connect --target xvc:// is not sound"
+  # The chosen clock, programmed last, reached openFPGALoader's FTDI driver:
+  # it logs each settck: as "requested <MHz, two decimals>MHz -> real ...".
+  chosen=$(sed -n 's/^  chosen clock .* programmed, TCK \([0-9.]*\) MHz on the wire$/\1/p' "$work/connect.log")
+  [ -n "$chosen" ] || fail "the verdict does not name the TCK set for the chosen clock"
+  asked=$(printf '%.2f' "$chosen")
+  # (Its log holds NUL bytes: -a reads it as text.)
+  grep -a "requested" "$work/server.log" | tail -n 1 | grep -q "requested $asked""MHz" ||
+    fail "openFPGALoader's server did not get the chosen TCK of $chosen MHz ($asked MHz) last"
+  echo "--- openFPGALoader's XVC server"
+  tr -d '\000' <"$work/server.log"
   ;;
 *)
   echo "unknown check $check"

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,9 +68,20 @@ FakeServer::Behaviour scripted(std::function<std::string(uint32_t bits)> reply, 
     };
 }
 
-// The sound reply of a shift, but for the 4000-bit one, which gets 500 + extra bytes.
-std::function<std::string(uint32_t)> scanReply(int extra) {
-    return [extra](uint32_t bits) { return std::string(bits == 4000 ? 500 + extra : xvcVectorBytes(bits), '\0'); };
+// The sound reply of each shift, one byte short for the 4000-bit scan's
+// shift before its exit cycle (3999 bits).
+std::string shortScanReply(uint32_t bits) { return std::string(xvcVectorBytes(bits) - (bits == 3999 ? 1 : 0), '\0'); }
+
+// The sound reply of each shift, with a byte more for the last: the 4000-bit
+// scan's exit cycle, a shift of its own after the 3999 bits (a byte more on
+// a reply with more in flight would be taken for the next one's).
+std::function<std::string(uint32_t)> longLastReply() {
+    auto scanned = std::make_shared<bool>(false);
+    return [scanned](uint32_t bits) {
+        const bool last = *scanned;
+        *scanned = bits == 3999;
+        return std::string(xvcVectorBytes(bits) + (last ? 1 : 0), '\0');
+    };
 }
 
 struct ClientFault {
@@ -140,16 +152,16 @@ TEST(XvcClientFaults, EachServerFaultEndsTheRequestWithItsCodeAndPlace) {
          {"no byte moved for 300 ms (the progress timeout) waiting for the answer to getinfo:, 0 of its bytes "
           "received"}},
         {"a reply one byte short, then the server waits",
-         scripted(scanReply(-1), true),
+         scripted(shortScanReply, true),
          false,
          XvcTimedOut,
-         {"no byte moved for 300 ms (the progress timeout) with 1 shifts awaiting their replies (499 of 500 bytes of "
+         {"no byte moved for 300 ms (the progress timeout) with 2 shifts awaiting their replies (499 of 500 bytes of "
           "the first received), after "}},
         {"a reply one byte short, then the server leaves",
-         scripted(scanReply(-1), false),
+         scripted(shortScanReply, false),
          false,
          XvcConnectionLost,
-         {"the server ended the connection with 1 shifts awaiting their replies (499 of 500 bytes of the first "
+         {"the server ended the connection with 2 shifts awaiting their replies (499 of 500 bytes of the first "
           "received), after ",
           // A close with bytes unread may reset the connection instead.
           "the connection was reset ("}},
@@ -163,7 +175,7 @@ TEST(XvcClientFaults, EachServerFaultEndsTheRequestWithItsCodeAndPlace) {
          // Wine's Winsock ends such a close with a plain end of the stream.
          {"the connection was reset (", "the server ended the connection with "}},
         {"more reply bytes than the shift asked for",
-         scripted(scanReply(1), true),
+         scripted(longLastReply(), true),
          false,
          XvcBadAnswer,
          {"the server sent 1 bytes more than the replies of its shifts"}},

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_server.h"
 #include "remote/bitbang_client.h"
 #include "remote/xvc_client.h"
 #include "remote/xvc_protocol.h"
@@ -240,6 +241,40 @@ TEST(XvcSession, CommandsSplitAcrossReadsAnswerAsWhole) {
     // The info line, the period, one byte for the walk and five for the scan.
     EXPECT_EQ(whole.size(), xvcInfoAnswer(XvcServedVectorBytes).size() + 4 + 1 + 5);
     for (std::size_t piece : {1, 3, 7, 11}) EXPECT_EQ(replies(piece), whole) << "pieces of " << piece;
+}
+
+// No shift carries a rise of TMS (a 1 after a 0): a server that drives an
+// MPSSE probe sends a run of TMS 0 ending in a 1 as a data shift and then
+// clocks the next 0 with TMS still 1. The rises of a walk and a scan's exit
+// cycle each begin a shift of their own; the cycles and their order stay.
+TEST(XvcWire, EachRiseOfTmsBeginsAShift) {
+    std::vector<std::string> shifts;  // each shift's TMS, first cycle first
+    {
+        test::FakeServer server([&shifts](Socket &client) {
+            test::readBytes(client, XvcGetInfo.size());
+            test::sendText(client, "xvcServer_v1.0:2048\n");
+            for (;;) {
+                const std::string header = test::readBytes(client, 10);
+                if (header.size() < 10) return;
+                const uint32_t bits = getLe32(reinterpret_cast<const uint8_t *>(header.data()) + 6);
+                const std::string vectors = test::readBytes(client, 2 * xvcVectorBytes(bits));
+                std::string tms;
+                for (uint32_t i = 0; i < bits; ++i) tms += (vectors[i / 8] >> (i % 8) & 1) ? '1' : '0';
+                shifts.push_back(tms);
+                test::sendText(client, std::string(xvcVectorBytes(bits), '\0'));
+            }
+        });
+        XvcClient client;
+        ASSERT_EQ(client.connect("127.0.0.1", server.port()), 0) << client.failure();
+        const uint32_t walk[1] = {0x64u};  // 0 0 1 0 0 1 1 0, first cycle first
+        ASSERT_EQ(client.clockTms(walk, 8), 0) << client.failure();
+        const std::vector<uint32_t> tdi(4, 0);
+        ASSERT_EQ(client.shift(tdi.data(), 100, nullptr), 0) << client.failure();
+        const uint32_t ones[1] = {0x1Fu};
+        ASSERT_EQ(client.clockTms(ones, 5), 0) << client.failure();
+    }
+    const std::vector<std::string> expected = {"00", "100", "110", std::string(99, '0'), "1", "11111"};
+    EXPECT_EQ(shifts, expected);
 }
 
 }  // namespace
