@@ -33,13 +33,14 @@ constexpr sim::CodeMeaning Meanings[] = {
     {XvcDeadlinePassed, "the run's deadline passed while it waited for the XVC server"},
 };
 
-// The cycles of the next shift from cycle first, at most limit: up to the
-// next rise of TMS (a 1 after a 0), which begins a shift of its own. A server
-// that turns shifts into MPSSE commands, openFPGALoader's among them, sends a
-// run of TMS 0 that a 1 ends as a data shift with TMS raised on its last
-// cycle, then takes the TMS pin for still 0, so a TMS 0 after that 1 would be
+// The cycles of the next shift from cycle first, at most limit, of the count
+// cycles of a transfer (tms and exitOnLast as it takes them): up to the next
+// rise of TMS (a 1 after a 0), which begins a shift of its own. A server that
+// turns shifts into MPSSE commands, openFPGALoader's among them, sends a run
+// of TMS 0 that a 1 ends as a data shift with TMS raised on its last cycle,
+// then takes the TMS pin for still 0, so a TMS 0 after that 1 would be
 // clocked with TMS 1 (Exit1 to Update instead of Pause). With no rise inside
-// a shift that never happens. TMS as transfer takes it.
+// a shift that never happens.
 uint64_t cyclesBeforeRise(const uint32_t *tms, bool exitOnLast, uint64_t first, uint64_t limit, uint64_t count) {
     if (tms == nullptr) {
         const bool riseWithin = exitOnLast && first + limit == count && limit > 1;

@@ -89,6 +89,16 @@ PYTHON
     exit 1
   }
 }
+# A program none of whose benchmarks the filter names is left out (Google
+# Benchmark fails a run that matches nothing). A benchmark's name has no
+# space; some programs print notes of their own after the list.
+matches() {
+  "$1" --benchmark_list_tests=true --benchmark_filter="$filter" 2>/dev/null | grep -Eq '^[^[:space:]]+$'
+}
+mapfile -t common < <(for bench in "${common[@]}"; do
+  matches "$root/build/linux/bench/$bench" && echo "$bench"
+done)
+[ ${#common[@]} -gt 0 ] || { echo "bench_compare: no benchmark matches $filter" >&2; exit 1; }
 for bench in "${common[@]}"; do
   for ((i = 1; i <= repetitions; ++i)); do
     echo "bench_compare: $bench, run $i of $repetitions" >&2
