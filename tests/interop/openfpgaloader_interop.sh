@@ -56,18 +56,26 @@ client)
     exit 77
   fi
   # Its server reads the keyboard and ends at the end of its input: a fifo
-  # this script holds open keeps it serving until the script ends.
-  port=$((20000 + RANDOM % 20000))
+  # this script holds open keeps it serving until the script ends. It takes
+  # the port it is given, one below the system's ephemeral range; on a port
+  # in use it says "Socket bind error" and waits, so another is tried.
   mkfifo "$work/keys"
   exec 3<>"$work/keys"
-  env LD_LIBRARY_PATH="$standin" MORLO_FTDI_SIM_BOARD="$folder/artix7.toml" \
-    timeout $((4 * limit)) openFPGALoader -c ft2232 --xvc --port "$port" <"$work/keys" >"$work/server.log" 2>&1 &
-  server=$!
-  for _ in $(seq 100); do
-    grep -q "xvcServer instance" "$work/server.log" && break
-    sleep 0.1
+  started=
+  for _ in 1 2 3 4 5; do
+    port=$((20000 + RANDOM % 10000))
+    env LD_LIBRARY_PATH="$standin" MORLO_FTDI_SIM_BOARD="$folder/artix7.toml" \
+      timeout $((4 * limit)) openFPGALoader -c ft2232 --xvc --port "$port" <"$work/keys" >"$work/server.log" 2>&1 &
+    server=$!
+    for _ in $(seq 100); do
+      grep -aq "xvcServer instance" "$work/server.log" && started=yes && break 2
+      grep -aq "Socket bind error" "$work/server.log" && break
+      sleep 0.1
+    done
+    kill "$server" 2>/dev/null
+    wait "$server" 2>/dev/null
   done
-  grep -q "xvcServer instance" "$work/server.log" || fail "openFPGALoader's XVC server did not start"
+  [ -n "$started" ] || fail "openFPGALoader's XVC server did not start: $(tr -d '\000' <"$work/server.log")"
   timeout $limit "$morlo" scan "$folder/artix7.toml" --target "xvc://127.0.0.1:$port" >"$work/scan.log" 2>&1
   scanned=$?
   cat "$work/scan.log"
