@@ -30,7 +30,11 @@ serve_board() {
   shift 3
   # Emptied first: a log left by an earlier server must not name its port.
   : >"$log"
-  timeout 240 "$morlo" serve "$board" --port 0 "$@" >"$log" 2>&1 &
+  # --foreground: stopping it then sends morlo serve one SIGTERM and nothing
+  # more. Without it timeout follows up with SIGCONT to its process group,
+  # which discards the SIGSTOP by which the leak checker of a sanitizer
+  # build stops the exiting server, and that checker then waits for good.
+  timeout --foreground 240 "$morlo" serve "$board" --port 0 "$@" >"$log" 2>&1 &
   server=$!
   port=
   for _ in $(seq 100); do
