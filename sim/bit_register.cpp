@@ -75,6 +75,16 @@ uint64_t countOnes(const uint32_t *bits, uint64_t count) {
     return total;
 }
 
+uint64_t firstOne(const uint32_t *bits, uint64_t from, uint64_t count) {
+    for (uint64_t i = from; i < count; i = (i | 31) + 1) {
+        if (const uint32_t rest = bits[i >> 5] >> (i & 31)) {
+            const uint64_t at = i + static_cast<uint64_t>(__builtin_ctz(rest));
+            return at < count ? at : count;
+        }
+    }
+    return count;
+}
+
 void copyBits(uint32_t *dst, uint64_t dstPos, const uint32_t *src, uint64_t srcPos, uint64_t count) {
     // Head: up to the next word boundary of dst.
     const unsigned head = static_cast<unsigned>((32 - (dstPos & 31)) & 31);

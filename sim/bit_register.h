@@ -20,6 +20,10 @@ void fillBits(uint32_t *dst, uint64_t dstPos, uint64_t count, bool value);
 // The number of ones among the first count bits of bits.
 uint64_t countOnes(const uint32_t *bits, uint64_t count);
 
+// The position of the first one among bits from to count - 1, or count when
+// there is none; a run of zeros is passed a word at a time.
+uint64_t firstOne(const uint32_t *bits, uint64_t from, uint64_t count);
+
 inline bool bitAt(const uint32_t *bits, uint64_t i) { return (bits[i >> 5] >> (i & 31)) & 1u; }
 inline void setBitAt(uint32_t *bits, uint64_t i, bool value) {
     const uint32_t mask = 1u << (i & 31);

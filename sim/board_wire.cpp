@@ -49,8 +49,7 @@ void BoardWire::clockPins(const uint32_t *tms, const uint32_t *tdi, uint64_t cou
         }
         // A run of TMS 0 and, when it comes within count, the TMS 1 that
         // leaves the Shift state: one run through the chain and the path.
-        uint64_t stay = 0;
-        while (i + stay < count && !bitAt(tms, i + stay)) ++stay;
+        const uint64_t stay = firstOne(tms, i, count) - i;
         const bool leave = i + stay < count;
         const uint64_t run = stay + (leave ? 1 : 0);
         pinsIn_.resize(wordsFor(run));

@@ -49,5 +49,21 @@ TEST(BitStrings, OnesAreCountedUpToTheLastBitAndNoFurther) {
     EXPECT_EQ(countOnes(ones.data(), 524288 + 70), 524288u + 70u);
 }
 
+TEST(BitStrings, TheFirstOneIsFoundFromAnyPositionAndNeverBeyondTheCount) {
+    std::mt19937 random(11);
+    for (const uint64_t count : Lengths) {
+        for (int ones : {0, 1, 3}) {  // zeros but for a few ones, and ones beyond the last bit
+            std::vector<uint32_t> bits(wordsFor(count) + 1, 0);
+            for (int k = 0; k < ones && count > 0; ++k) setBitAt(bits.data(), random() % count, true);
+            setBitAt(bits.data(), count, true);
+            for (uint64_t from = 0; from <= count; from += from < 70 ? 1 : 37) {
+                uint64_t expected = from;
+                while (expected < count && !bitAt(bits.data(), expected)) ++expected;
+                ASSERT_EQ(firstOne(bits.data(), from, count), expected) << count << " bits from " << from;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace morlo::sim
