@@ -52,15 +52,10 @@ BitbangClient::~BitbangClient() {
 int32_t BitbangClient::connect(const std::string &host, uint16_t port, const ClientOptions &options) {
     options_ = options;
     options_.repliesInFlight = std::max<uint32_t>(options_.repliesInFlight, 1);
-    endpoint_ = (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
+    endpoint_ = endpointText(host, port);
     std::string error;
-    switch (connectTo(host, port, options_.connectTimeoutMs, &socket_, &error)) {
-    case Connect::Done: break;
-    case Connect::Refused: return fail(RemoteConnectFailed, "connection refused (" + error + ")");
-    case Connect::TimedOut: return fail(RemoteConnectFailed, "no answer to the connect: " + error);
-    case Connect::NoAddress: return fail(RemoteConnectFailed, "no address for the host: " + error);
-    case Connect::Failed: return fail(RemoteConnectFailed, "the connect failed: " + error);
-    }
+    const Connect outcome = connectTo(host, port, options_.connectTimeoutMs, &socket_, &error);
+    if (outcome != Connect::Done) return fail(RemoteConnectFailed, connectFailure(outcome, error));
     socket_.setBufferSizes(SocketBufferBytes);
     out_.resize(CyclesPerWrite * 3);
     in_.resize(ReadSize);

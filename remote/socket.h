@@ -91,6 +91,23 @@ enum class Connect : uint8_t { Done, Refused, TimedOut, NoAddress, Failed };
 // text says what went wrong.
 Connect connectTo(const std::string &host, uint16_t port, int timeoutMs, Socket *socket, std::string *error);
 
+// What a connect that did not get Done says, with connectTo's error text.
+inline std::string connectFailure(Connect outcome, const std::string &error) {
+    switch (outcome) {
+    case Connect::Done: break;
+    case Connect::Refused: return "connection refused (" + error + ")";
+    case Connect::TimedOut: return "no answer to the connect: " + error;
+    case Connect::NoAddress: return "no address for the host: " + error;
+    case Connect::Failed: break;
+    }
+    return "the connect failed: " + error;
+}
+
+// host:port as the wires name an endpoint, an IPv6 address in brackets.
+inline std::string endpointText(const std::string &host, uint16_t port) {
+    return (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
 // Listens on address:port (port 0: a free port, *boundPort says which).
 bool listenOn(const std::string &address, uint16_t port, Socket *listener, uint16_t *boundPort, std::string *error);
 

@@ -68,15 +68,10 @@ int32_t XvcClient::fail(int32_t code, const std::string &what) {
 
 int32_t XvcClient::connect(const std::string &host, uint16_t port, const XvcClientOptions &options) {
     options_ = options;
-    endpoint_ = (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
+    endpoint_ = endpointText(host, port);
     std::string error;
-    switch (connectTo(host, port, options_.connectTimeoutMs, &socket_, &error)) {
-    case Connect::Done: break;
-    case Connect::Refused: return fail(XvcConnectFailed, "connection refused (" + error + ")");
-    case Connect::TimedOut: return fail(XvcConnectFailed, "no answer to the connect: " + error);
-    case Connect::NoAddress: return fail(XvcConnectFailed, "no address for the host: " + error);
-    case Connect::Failed: return fail(XvcConnectFailed, "the connect failed: " + error);
-    }
+    const Connect outcome = connectTo(host, port, options_.connectTimeoutMs, &socket_, &error);
+    if (outcome != Connect::Done) return fail(XvcConnectFailed, connectFailure(outcome, error));
     socket_.setBufferSizes(SocketBufferBytes);
     in_.resize(ReadSize);
     // The answer is a line; nothing else is in flight, so any byte after its

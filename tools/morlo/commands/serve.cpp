@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "remote/log_writer.h"
+#include "remote/socket.h"
 #include "remote/xvc_protocol.h"
 #include "remote/xvc_server.h"
 
@@ -26,9 +27,8 @@ int serveWith(Server &server, const host::BoardFile &board, const remote::Server
     std::signal(SIGINT, requestStop);
     std::signal(SIGTERM, requestStop);
     // The first line says where to connect; scripts read the port from it.
-    const bool ipv6 = options.address.find(':') != std::string::npos;
-    std::cout << "morlo serve: listening on " << (ipv6 ? "[" + options.address + "]" : options.address) << ":"
-              << server.port() << " (" << board.path << ", " << board.target.devices.size()
+    std::cout << "morlo serve: listening on " << remote::endpointText(options.address, server.port()) << " ("
+              << board.path << ", " << board.target.devices.size()
               << (board.target.devices.size() == 1 ? " device, " : " devices, ") << servedCarries(protocol) << ")"
               << std::endl;
     // From here on standard error is written by a thread of its own: a log
